@@ -1,0 +1,19 @@
+// The keyboard: BIOS key words in the machine's ring.
+#pragma once
+
+#include <cstdint>
+
+// True when a key is waiting. A load of two indices, never a system call.
+bool KeyWaiting();
+// Waits for a key without spinning. An extended key reads as 0, then its scan code.
+uint8_t ReadKey();
+// Reads one key word (scan code high, ASCII low) as the BIOS gives it.
+uint16_t ReadKeyWord();
+
+// For front ends and tests: puts a key word at the end of the ring. A full
+// ring drops the key, as the BIOS does (with a beep).
+bool PushKey(uint16_t keyWord);
+// Types a text: every character becomes its key word.
+void TypeText(const char* text);
+// Empties the ring and any half-read extended key of this process.
+void ClearKeyboard();
