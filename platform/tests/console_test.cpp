@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/testing.h"
+
+namespace {
+
+class Console : public ::testing::Test {
+  protected:
+    void SetUp() override { StartTestMachine(); }
+};
+
+TEST_F(Console, TextWrapsAtTheWindowEdgeAndScrollsAtItsBottom) {
+    SetTextAttribute(0x1E);
+    SetTextWindow(10, 5, 14, 7); // 5 columns, 3 rows
+    WriteText("ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(ScreenText(10, 5, 5), "FGHIJ");
+    EXPECT_EQ(ScreenText(10, 6, 5), "KLMNO");
+    EXPECT_EQ(ScreenText(10, 7, 5), "PQ   ");
+    EXPECT_EQ(ScreenAttribute(12, 7), 0x1E); // the scrolled-in row is blank in the text colour
+    // Nothing outside the window moved.
+    EXPECT_EQ(ScreenText(9, 5, 1), " ");
+    EXPECT_EQ(ScreenText(15, 6, 1), " ");
+    EXPECT_EQ(ScreenText(10, 8, 5), "     ");
+    EXPECT_EQ(CursorColumn(), 3);
+    EXPECT_EQ(CursorRow(), 3);
+}
+
+TEST_F(Console, LineEndsScrollOnlyTheWindow) {
+    WriteText("top line");
+    SetTextWindow(1, 10, 80, 11);
+    WriteLine("one");
+    WriteLine("two");
+    WriteText("three");
+    EXPECT_EQ(ScreenText(1, 1, 8), "top line");
+    EXPECT_EQ(ScreenText(1, 10, 5), "two  ");
+    EXPECT_EQ(ScreenText(1, 11, 5), "three");
+}
+
+TEST_F(Console, AnImpossibleWindowIsIgnored) {
+    SetTextWindow(20, 5, 40, 10);
+    MoveCursor(3, 2);
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    for (Box b : {Box{0, 1, 10, 10}, Box{1, 0, 10, 10}, Box{11, 1, 10, 10}, Box{1, 11, 10, 10},
+                  Box{1, 1, 81, 10}, Box{1, 1, 10, 26}}) {
+        SetTextWindow(b.x1, b.y1, b.x2, b.y2);
+        EXPECT_EQ(TextWindowOrigin().column, 19);
+        EXPECT_EQ(TextWindowOrigin().row, 4);
+        EXPECT_EQ(CursorColumn(), 3);
+        EXPECT_EQ(CursorRow(), 2);
+    }
+}
+
+TEST_F(Console, CursorPlacesAreRelativeToTheWindow) {
+    SetTextWindow(11, 6, 30, 9);
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), 1);
+    MoveCursor(5, 3);
+    WriteText("x");
+    EXPECT_EQ(ScreenText(15, 8, 1), "x");
+    EXPECT_EQ(CursorColumn(), 6);
+    MoveCursor(21, 1); // past the right edge: ignored
+    EXPECT_EQ(CursorColumn(), 6);
+    EXPECT_EQ(CursorRow(), 3);
+    EXPECT_EQ(TextWindowOrigin().column, 10);
+    EXPECT_EQ(TextWindowOrigin().row, 5);
+}
+
+TEST_F(Console, ClearingUsesTheTextAttribute) {
+    WriteText("keep this text on the line");
+    SetTextWindow(5, 1, 12, 3);
+    SetTextBackground(4);
+    SetTextColor(15);
+    MoveCursor(3, 1);
+    ClearToEndOfLine();
+    EXPECT_EQ(ScreenText(1, 1, 14), "keep t      xt");
+    EXPECT_EQ(ScreenAttribute(7, 1), 0x4F);
+    EXPECT_EQ(ScreenAttribute(13, 1), 0x07);
+    ClearWindow();
+    EXPECT_EQ(ScreenText(5, 1, 8), "        ");
+    EXPECT_EQ(ScreenAttribute(5, 3), 0x4F);
+    EXPECT_EQ(ScreenText(1, 1, 4), "keep");
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), 1);
+}
+
+TEST_F(Console, ColourRulesKeepBlinkAsTheyShould) {
+    struct Case {
+        uint8_t before;
+        bool foreground;
+        uint8_t c;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {0x9E, true, 3, 0x13},    // below 16: blink off
+        {0x1E, true, 20, 0x94},   // 16 or more: blink on, colour c and 15
+        {0x1E, true, 0x8C, 0x9C}, // high bits beyond blink are dropped
+        {0x94, false, 10, 0xA4},  // background c and 7, blink kept
+        {0x14, false, 0xFF, 0x74},
+    };
+    for (const Case& k : cases) {
+        SetTextAttribute(k.before);
+        if (k.foreground) SetTextColor(k.c);
+        else SetTextBackground(k.c);
+        EXPECT_EQ(TextAttribute(), k.after) << "from " << int(k.before) << " with " << int(k.c);
+    }
+}
+
+TEST_F(Console, NumbersAndTextsTakeAFieldWidth) {
+    WriteNumber(42, 5);
+    WriteText("ab", 4);
+    WriteNumber(-7);
+    WriteNumber(123456, 2); // a field too narrow never cuts
+    EXPECT_EQ(ScreenText(1, 1, 18), "   42  ab-7123456 ");
+}
+
+TEST_F(Console, ReadLineEchoesAndDropsWhatIsBeyondItsCapacity) {
+    MoveCursor(1, 3);
+    TypeText("abcdef\r");
+    EXPECT_EQ(ReadLine(3), "abc");
+    EXPECT_EQ(ScreenText(1, 3, 6), "abc   ");
+    EXPECT_EQ(CursorRow(), 4);
+
+    TypeText("xy\bz\r");
+    EXPECT_EQ(ReadLine(10), "xz");
+    EXPECT_EQ(ScreenText(1, 4, 3), "xz ");
+}
+
+TEST_F(Console, TheBellRingsWithoutWritingACell) {
+    const uint32_t before = TheMachine().bellCount.load();
+    WriteChar(7);
+    EXPECT_EQ(TheMachine().bellCount.load(), before + 1);
+    EXPECT_EQ(ScreenText(1, 1, 1), " ");
+    EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST_F(Console, SelectingATextModeBlanksTheScreenAndResetsTheWindow) {
+    WriteText("something");
+    SetTextWindow(10, 10, 20, 20);
+    SelectTextMode(StartupTextMode());
+    EXPECT_EQ(ScreenText(1, 1, 9), "         ");
+    EXPECT_EQ(TextWindowOrigin().column, 0);
+    EXPECT_EQ(TextWindowOrigin().row, 0);
+    EXPECT_EQ(StartupTextMode(), ColourTextMode);
+}
+
+TEST(ConsoleMono, AMonochromeMachineWritesAtSegmentB000) {
+    StartTestMachine([](MachineSettings& s) { s.adapter = Adapter::Mono; });
+    EXPECT_EQ(StartupTextMode(), MonoTextMode);
+    WriteText("M");
+    EXPECT_EQ(PeekByte(MonoTextSegment, 0), 'M');
+    EXPECT_EQ(PeekByte(ColourTextSegment, 0), ' ');
+}
+
+} // namespace
