@@ -26,7 +26,7 @@ struct TextFile {
     std::FILE* stream = nullptr;
 };
 void OpenTextFile(TextFile& file, std::string_view name); // for reading
-String255 ReadTextLine(TextFile& file); // up to CR LF (or LF), longer lines cut
+String255 ReadTextLine(TextFile& file);                   // up to CR LF (or LF), longer lines cut
 bool TextFileEnded(TextFile& file);
 void CloseTextFile(TextFile& file);
 
@@ -62,7 +62,7 @@ struct SearchRecord {
     ShortString<12> name; // the DOS name found, upper case
     uint8_t attribute = 0;
     uint32_t size = 0;
-    std::vector<std::string> pending; // names still to offer, in order
+    std::vector<std::string> pending; // names still to offer, the next one last
     std::vector<uint8_t> pendingAttributes;
     std::vector<uint32_t> pendingSizes;
 };

@@ -1,0 +1,21 @@
+// DOS paths onto the host. A: is the disk directory, C: (and a path without
+// a drive) the directory the outermost program was started in; each drive's
+// current directory is its root. Every component is looked up without
+// regard to case, '/' and '\' both separate, "." and ".." never climb above
+// the drive's root, and a name that does not exist yet is kept as typed.
+// HostPathOf (dos.h) is the mapping itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The DOS code for a host path that could not be found: 2 when the
+// directory it lies in exists, else 3.
+uint16_t MissingPathCode(const std::string& hostPath);
+// True for a name DOS could hold: 1 to 8 characters, optionally a dot and 1
+// to 3 more, of the characters DOS allows in names (either case).
+bool IsDosFileName(std::string_view name);
+std::string UpperCaseAscii(std::string_view text);
+// The host path of the running executable.
+std::string OwnExecutablePath();
