@@ -1,0 +1,3 @@
+#include "frostlin/frostlin.h"
+
+FrostlinState Frostlin;

@@ -1,0 +1,40 @@
+// A fresh headless machine and a fresh Frostlin for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frostlin/frostlin.h"
+#include "platform/keyboard.h"
+#include "platform/testing.h"
+
+inline void ResetFrostlin() {
+    ReleaseFigure();
+    Frostlin = FrostlinState{};
+    SetDefaultSettings(Frostlin.settings);
+}
+
+class FrostlinTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartTestMachine();
+        ResetFrostlin();
+    }
+    void TearDown() override { ReleaseFigure(); }
+};
+
+// A run of one code page 437 character, as the screen holds it.
+inline std::string Run(unsigned char c, int count) {
+    return std::string(count, static_cast<char>(c));
+}
+
+// The exit code a call ends the program with; -1 when it returned.
+template <class Call> int ExitCodeOfCall(Call call) {
+    try {
+        call();
+    } catch (const ProgramEnded& ended) {
+        return ended.code;
+    }
+    return -1;
+}
