@@ -7,6 +7,7 @@
 
 #include "frostlin/frostlin.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/testing.h"
 
 inline void ResetFrostlin() {
@@ -25,7 +26,7 @@ class FrostlinTest : public ::testing::Test {
 };
 
 // A run of one code page 437 character, as the screen holds it.
-inline std::string Run(unsigned char c, int count) {
+inline std::string Repeat(unsigned char c, int count) {
     return std::string(count, static_cast<char>(c));
 }
 

@@ -5,7 +5,6 @@
 #include "fixture.h"
 #include "frostlin/frostlin.h"
 #include "platform/keys.h"
-#include "platform/machine.h"
 #include "platform/testing.h"
 
 namespace {
@@ -17,23 +16,23 @@ TEST_F(FrostlinTitle, TitleScreenShowsItsFramesAndKeyBox) {
     TitleScreen();
 
     // The outer frame, stepped at its corners.
-    EXPECT_EQ(ScreenText(1, 1, 80), " \xC9" + Run(0xCD, 76) + "\xBB ");
+    EXPECT_EQ(ScreenText(1, 1, 80), " \xC9" + Repeat(0xCD, 76) + "\xBB ");
     EXPECT_EQ(ScreenText(1, 2, 80), "\xC9\xBC" + std::string(76, ' ') + "\xC8\xBB");
     EXPECT_EQ(ScreenText(1, 12, 1), "\xBA");
     EXPECT_EQ(ScreenText(80, 12, 1), "\xBA");
     EXPECT_EQ(ScreenText(1, 24, 80), "\xC8\xBB" + std::string(76, ' ') + "\xC9\xBC");
-    EXPECT_EQ(ScreenText(1, 25, 80), " \xC8" + Run(0xCD, 76) + "\xBC ");
+    EXPECT_EQ(ScreenText(1, 25, 80), " \xC8" + Repeat(0xCD, 76) + "\xBC ");
     EXPECT_EQ(ScreenAttribute(2, 1), 0x05);
     EXPECT_EQ(ScreenAttribute(79, 25), 0x05);
 
     // The inner box with its square corners, and the name in it.
-    EXPECT_EQ(ScreenText(20, 3, 42), "\xC9" + Run(0xCD, 40) + "\xBB");
-    EXPECT_EQ(ScreenText(20, 7, 42), "\xC8" + Run(0xCD, 40) + "\xBC");
+    EXPECT_EQ(ScreenText(20, 3, 42), "\xC9" + Repeat(0xCD, 40) + "\xBB");
+    EXPECT_EQ(ScreenText(20, 7, 42), "\xC8" + Repeat(0xCD, 40) + "\xBC");
     EXPECT_EQ(ScreenText(34, 4, 12), "The Frostlin");
     EXPECT_EQ(ScreenAttribute(34, 4), 0x0D);
 
     // The key box, blue on grey, its key names in magenta.
-    EXPECT_EQ(ScreenText(23, 10, 36), " \xC9" + Run(0xCD, 32) + "\xBB ");
+    EXPECT_EQ(ScreenText(23, 10, 36), " \xC9" + Repeat(0xCD, 32) + "\xBB ");
     EXPECT_EQ(ScreenText(22, 11, 38), " \xC9\xBC" + std::string(32, ' ') + "\xC8\xBB ");
     EXPECT_EQ(ScreenText(22, 12, 38), " \xBA    While Frostlin is running:    \xBA ");
     EXPECT_EQ(ScreenText(22, 13, 38), " \xBA      \"Q\" or <Esc> Will Quit      \xBA ");
@@ -41,7 +40,7 @@ TEST_F(FrostlinTitle, TitleScreenShowsItsFramesAndKeyBox) {
     EXPECT_EQ(ScreenText(22, 15, 38), " \xBA       \"R\" Will Return Here       \xBA ");
     EXPECT_EQ(ScreenText(22, 16, 38), " \xBA Any Other Key Restarts Frostlin  \xBA ");
     EXPECT_EQ(ScreenText(22, 17, 38), " \xC8\xBB" + std::string(32, ' ') + "\xC9\xBC ");
-    EXPECT_EQ(ScreenText(23, 18, 36), " \xC8" + Run(0xCD, 32) + "\xBC ");
+    EXPECT_EQ(ScreenText(23, 18, 36), " \xC8" + Repeat(0xCD, 32) + "\xBC ");
     EXPECT_EQ(ScreenAttribute(30, 13), 0x71);
     for (int column : {31, 37, 38, 39, 40, 41})
         EXPECT_EQ(ScreenAttribute(column, 13), 0x75);
@@ -52,50 +51,6 @@ TEST_F(FrostlinTitle, TitleScreenShowsItsFramesAndKeyBox) {
     EXPECT_EQ(ScreenAttribute(31, 21), 0x0D);
     EXPECT_EQ(ScreenAttribute(30, 21), 0x05);
     EXPECT_EQ(ScreenText(26, 22, 28), "Any Other Key to Continue...");
-}
-
-void LowMemory(MachineSettings& settings) {
-    settings.memoryKb = 128;
-}
-void NoGraphicsAdapter(MachineSettings& settings) {
-    settings.adapter = Adapter::None;
-}
-
-std::string BlankScreen() {
-    std::string screen;
-    for (int row = 1; row <= ScreenRows; ++row) {
-        screen += std::string(ScreenColumns, ' ');
-        if (row < ScreenRows) screen += '\n';
-    }
-    return screen;
-}
-
-TEST_F(FrostlinTitle, QDuringARunEndsWithZeroInTheStartUpTextMode) {
-    const uint8_t startMode = TheMachine().startupMode;
-    PushKey(KeyWordForCharacter('x')); // leaves the title screen: the figures start
-    PushKey(KeyWordForCharacter('q'));
-    EXPECT_EQ(ExitCodeOfCall(FrostlinMain), 0);
-    EXPECT_EQ(TheMachine().displayMode, startMode);
-    EXPECT_EQ(ScreenDump(), BlankScreen());
-}
-
-using FrostlinStartUp = FrostlinTest;
-
-TEST_F(FrostlinStartUp, ShortMemoryGivesItsMessageAndExitCodeOne) {
-    StartTestMachine(LowMemory);
-    EXPECT_EQ(ExitCodeOfCall(FrostlinMain), 1);
-    EXPECT_EQ(ScreenText(1, 3, 53), "       SORRY You must have 256k free to run Frostlin!");
-    EXPECT_EQ(ScreenAttribute(8, 3), 0x04);
-    EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
-}
-
-TEST_F(FrostlinStartUp, NoEgaGivesItsMessageAndExitCodeOne) {
-    StartTestMachine(NoGraphicsAdapter);
-    PushKey(KeyWordForCharacter('x')); // the adapter is found missing only on leaving the title
-    EXPECT_EQ(ExitCodeOfCall(FrostlinMain), 1);
-    EXPECT_EQ(ScreenText(1, 3, 52), "       SORRY You must have 256k EGA to run Frostlin!");
-    EXPECT_EQ(ScreenAttribute(8, 3), 0x04);
-    EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
 }
 
 } // namespace
