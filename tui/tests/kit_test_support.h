@@ -1,0 +1,191 @@
+// Shared by the kit's tests: a fresh machine per test, keys for the ring, and
+// a driver that looks at the screen while an operation waits for a key.
+#pragma once
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "platform/testing.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+// A key for the ring: a plain character or an extended key.
+struct Key {
+    uint16_t word;
+};
+inline Key Plain(uint8_t c) {
+    return {KeyWordForCharacter(c)};
+}
+inline Key Extended(uint8_t scan) {
+    return {ExtendedKeyWord(scan)};
+}
+inline const Key Enter = Plain(KeyEnter);
+inline const Key Esc = Plain(KeyEsc);
+inline const Key Tab = Plain(KeyTab);
+inline const Key Space = Plain(KeySpace);
+inline const Key Backspace = Plain(KeyBackspace);
+inline const Key Up = Extended(ScanUp);
+inline const Key Down = Extended(ScanDown);
+inline const Key Left = Extended(ScanLeft);
+inline const Key Right = Extended(ScanRight);
+inline const Key ShiftTab = Extended(ScanShiftTab);
+inline const Key Del = Extended(ScanDel);
+inline const Key CtrlLeft = Extended(ScanCtrlLeft);
+inline const Key CtrlRight = Extended(ScanCtrlRight);
+
+inline void Press(std::initializer_list<Key> keys) {
+    for (Key k : keys)
+        ASSERT_TRUE(PushKey(k.word));
+}
+inline void Press(const std::vector<Key>& keys) {
+    for (Key k : keys)
+        ASSERT_TRUE(PushKey(k.word));
+}
+inline void Type(const char* text) {
+    TypeText(text);
+}
+
+inline uint32_t Bells() {
+    return TheMachine().bellCount.load();
+}
+
+// Every test starts on a freshly powered machine with the kit's settings at
+// their start values and the console covering the whole screen.
+class KitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartTestMachine();
+        Kit = KitSettings{};
+        ResetScreenWindow();
+    }
+};
+
+// The screen as the user saw it at one moment.
+struct Snapshot {
+    std::string cells;                       // 2000 x (character, attribute)
+    uint8_t cursorColumn = 0, cursorRow = 0; // 1-based
+    uint16_t cursorShape = 0;
+
+    std::string Text(int column, int row, int count) const {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += cells[((row - 1) * 80 + column - 1 + i) * 2];
+        return text;
+    }
+    uint8_t Character(int column, int row) const {
+        return static_cast<uint8_t>(cells[((row - 1) * 80 + column - 1) * 2]);
+    }
+    uint8_t Attribute(int column, int row) const {
+        return static_cast<uint8_t>(cells[((row - 1) * 80 + column - 1) * 2 + 1]);
+    }
+};
+
+inline Snapshot TakeSnapshot() {
+    const Machine& m = TheMachine();
+    Snapshot s;
+    s.cells.assign(reinterpret_cast<const char*>(VisibleTextPage(m)), 4000);
+    s.cursorColumn = static_cast<uint8_t>(m.cursorColumn[0] + 1);
+    s.cursorRow = static_cast<uint8_t>(m.cursorRow[0] + 1);
+    s.cursorShape = m.cursorShape;
+    return s;
+}
+
+// A step of a script: a key to press, or a look at the screen.
+struct Step {
+    bool look = false;
+    Key key{0};
+};
+inline Step Look() {
+    return {true, {0}};
+}
+inline Step Then(Key k) {
+    return {false, k};
+}
+inline std::vector<Step> Then(const char* text) {
+    std::vector<Step> steps;
+    for (; *text; ++text)
+        steps.push_back(Then(Plain(static_cast<uint8_t>(*text))));
+    return steps;
+}
+
+// Runs an operation that reads keys on this thread while a helper plays the
+// script: each step waits until every key so far has been read and the
+// operation sleeps in its next key read, then presses a key or takes a
+// snapshot. The script's last key must end the operation.
+class KeyScript {
+  public:
+    KeyScript& operator<<(Step s) {
+        steps_.push_back(s);
+        return *this;
+    }
+    KeyScript& operator<<(Key k) { return *this << Then(k); }
+    KeyScript& operator<<(const std::vector<Step>& steps) {
+        steps_.insert(steps_.end(), steps.begin(), steps.end());
+        return *this;
+    }
+
+    std::vector<Snapshot> Run(const std::function<void()>& operation) {
+        const pid_t worker = static_cast<pid_t>(syscall(SYS_gettid));
+        std::vector<Snapshot> snapshots;
+        bool stuck = false;
+        std::thread helper([&] {
+            for (const Step& step : steps_) {
+                if (!WaitUntilReading(worker)) {
+                    stuck = true;
+                    return;
+                }
+                if (step.look)
+                    snapshots.push_back(TakeSnapshot());
+                else
+                    PushKey(step.key.word);
+            }
+        });
+        operation();
+        helper.join();
+        EXPECT_FALSE(stuck) << "the operation never waited for the script's next key";
+        return snapshots;
+    }
+
+  private:
+    static bool RingEmpty() {
+        const Machine& m = TheMachine();
+        return m.keyHead.load() == m.keyTail.load();
+    }
+    // Sleeping with an empty ring: nothing but a key read sleeps in the kit
+    // on an unthrottled machine.
+    static bool Sleeping(pid_t thread) {
+        std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    }
+    static bool WaitUntilReading(pid_t thread) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int settled = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            // Seen asleep twice in a row with nothing in the ring.
+            settled = (RingEmpty() && Sleeping(thread)) ? settled + 1 : 0;
+            if (settled >= 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::vector<Step> steps_;
+};
