@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dos_test_drives.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+using namespace testdrives;
+
+namespace {
+
+std::string printerForMachine;
+
+void UseDrivesAndPrinter(MachineSettings& s) {
+    UseDrives(s);
+    std::snprintf(s.printer, sizeof s.printer, "%s", printerForMachine.c_str());
+}
+
+class DosPrinter : public ::testing::Test {
+  protected:
+    TemporaryDrives drives;
+    void StartWithPrinter(const std::string& printer) {
+        ClosePrinter();
+        printerForMachine = printer;
+        diskForMachine = drives.disk.string();
+        startForMachine = drives.start.string();
+        StartTestMachine(UseDrivesAndPrinter);
+    }
+    void TearDown() override { ClosePrinter(); }
+};
+
+// Whatever ends the program, one CR LF page of the printer.
+void PrintPage() {
+    PrinterWriteLine();
+    PrinterWriteLine("Invoice");
+    PrinterWrite("total");
+    PrinterWriteChar(':');
+    PrinterWriteLine(" 12");
+    PrinterWriteChar('\f');
+}
+
+TEST_F(DosPrinter, WritesRawBytesWithCrLfToAFileOnDriveC) {
+    WriteHostFile(drives.start / "lpt1.prn", "before|");
+    StartWithPrinter("LPT1.PRN");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    PrintPage();
+    ClosePrinter();
+    EXPECT_EQ(ReadHostFile(drives.start / "lpt1.prn"), "before|\r\nInvoice\r\ntotal: 12\r\n\f");
+}
+
+TEST_F(DosPrinter, WritesToAnAbsoluteHostPath) {
+    const std::string path = (drives.disk / "printed.txt").string();
+    StartWithPrinter(path);
+    PrintPage();
+    PrinterWriteLine("second");
+    ClosePrinter();
+    EXPECT_EQ(ReadHostFile(path), "\r\nInvoice\r\ntotal: 12\r\n\fsecond\r\n");
+}
+
+TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenIsDeviceWriteFault160) {
+    for (const std::string printer : {std::string("off"), drives.disk.string()}) {
+        StartWithPrinter(printer);
+        int code = -1;
+        try {
+            PrinterWriteLine("lost");
+        } catch (const ProgramEnded& ended) {
+            code = ended.code;
+        }
+        EXPECT_EQ(code, 160) << printer;
+        EXPECT_NE(ScreenDump().find("Runtime error 160."), std::string::npos) << printer;
+    }
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    StartWithPrinter("off");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusOff);
+}
+
+TEST(DosFreeMemory, FollowsTheMachinesMemorySetting) {
+    setenv("VPC_MEMORY", "256", 1);
+    StartTestMachine();
+    const uint32_t small = FreeMemory();
+    unsetenv("VPC_MEMORY");
+    StartTestMachine();
+    EXPECT_LT(small, 190000u);
+    EXPECT_GE(FreeMemory(), 190000u);
+    StartTestMachine([](MachineSettings& s) { s.memoryKb = 0; });
+    EXPECT_EQ(FreeMemory(), 0u);
+}
+
+} // namespace

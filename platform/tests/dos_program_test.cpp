@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "dos_test_drives.h"
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+
+using namespace testdrives;
+
+namespace {
+
+const std::string StandInLine = "CAROMY is not on this copy of the disk.";
+constexpr int StandInColumn = 20, StandInRow = 11;
+
+bool ScreenShowsStandIn(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ScreenText(StandInColumn, StandInRow, static_cast<int>(StandInLine.size())) ==
+            StandInLine)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+class DosRunProgram : public ::testing::Test {
+  protected:
+    TemporaryDrives drives;
+    void SetUp() override {
+        ASSERT_NE(std::getenv("VPC_DISK"), nullptr) << "the tests run beside the disk";
+        drives.StartMachine();
+    }
+    // The disk of the build, where the stand-ins lie.
+    void UseBuiltDisk() {
+        diskForMachine = std::getenv("VPC_DISK");
+        startForMachine = drives.start.string();
+        StartTestMachine(UseDrives);
+    }
+};
+
+TEST_F(DosRunProgram, AFileThatCannotBeStartedGivesItsDosCode) {
+    WriteHostFile(drives.disk / "TEXT.EXE", "just text\n", 0755);
+    WriteHostFile(drives.disk / "PLAIN.EXE", "#!/bin/sh\nexit 0\n", 0644);
+    std::filesystem::create_directories(drives.disk / "DIR.EXE");
+    const struct {
+        const char* path;
+        uint16_t code;
+    } cases[] = {
+        {"A:\\MISSING.EXE", 2}, {"A:\\NODIR\\X.EXE", 3}, {"Q:\\X.EXE", 3},
+        {"A:\\TEXT.EXE", 11},   {"A:\\PLAIN.EXE", 11},   {"A:\\DIR.EXE", 11},
+    };
+    for (const auto& k : cases) {
+        RunProgram(k.path, "");
+        EXPECT_EQ(LastDosError(), k.code) << k.path;
+        EXPECT_EQ(ChildExitCode(), 0) << k.path;
+    }
+}
+
+TEST_F(DosRunProgram, ChildExitCodeTellsTheCodeAndHowTheChildEnded) {
+    WriteHostFile(drives.disk / "SEVEN.EXE", "#!/bin/sh\nexit 7\n", 0755);
+    WriteHostFile(drives.disk / "CRASH.EXE", "#!/bin/sh\nkill -SEGV $$\n", 0755);
+    WriteHostFile(drives.disk / "BREAK.EXE", "#!/bin/sh\nkill -INT $$\n", 0755);
+    const struct {
+        const char* path;
+        uint16_t exitCode;
+    } cases[] = {{"A:\\seven.exe", 7}, {"A:\\CRASH.EXE", 0x0200}, {"A:\\BREAK.EXE", 0x0100}};
+    for (const auto& k : cases) {
+        RunProgram(k.path, "");
+        EXPECT_EQ(LastDosError(), 0) << k.path;
+        EXPECT_EQ(ChildExitCode(), k.exitCode) << k.path;
+    }
+    EXPECT_EQ(TheMachine().foregroundPid.load(), getpid());
+}
+
+TEST_F(DosRunProgram, ArgumentsAreSplitOnBlanksAndNeverSeenByAShell) {
+    WriteHostFile(drives.disk / "ARGS.EXE", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.out\"\n",
+                  0755);
+    RunProgram("A:\\ARGS.EXE", "  one;touch${IFS}HACKED  $(two)  ");
+    EXPECT_EQ(LastDosError(), 0);
+    EXPECT_EQ(ReadHostFile(drives.disk / "ARGS.EXE.out"), "2|one;touch${IFS}HACKED|$(two)|");
+    EXPECT_FALSE(std::filesystem::exists(drives.disk / "HACKED"));
+}
+
+TEST_F(DosRunProgram, TheChildDrawsOnTheParentsScreenAndItsLastScreenStays) {
+    UseBuiltDisk();
+    PushKey(KeyWordForCharacter(KeyEnter)); // typed ahead, the stand-in's one key
+    RunProgram("A:\\Caromy.exe", "");
+    EXPECT_EQ(LastDosError(), 0);
+    EXPECT_EQ(ChildExitCode(), 0);
+    EXPECT_EQ(ScreenText(StandInColumn, StandInRow, static_cast<int>(StandInLine.size())),
+              StandInLine);
+    EXPECT_EQ(ScreenAttribute(StandInColumn, StandInRow), 0x1E);
+    EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
+    UseBuiltDisk();
+    std::thread parent([] { RunProgram("A:\\CAROMY.EXE", ""); });
+    const bool shown = ScreenShowsStandIn(10000);
+    const pid_t child = TheMachine().foregroundPid.load();
+    if (shown && child != getpid())
+        kill(child, SIGINT);
+    else
+        PushKey(KeyWordForCharacter(KeyEnter)); // let it end, so the thread can be joined
+    parent.join();
+    ASSERT_TRUE(shown) << ScreenDump();
+    ASSERT_NE(child, getpid());
+    EXPECT_EQ(LastDosError(), 0);
+    EXPECT_EQ(ChildExitCode(), 0x0100);
+    EXPECT_EQ(TheMachine().foregroundPid.load(), getpid());
+}
+
+// Stands between the test and a host that dies: as the child subreaper it
+// inherits the orphaned program and ends with that program's exit code.
+[[noreturn]] void HostThatDiesUnderItsChild() {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int report[2];
+    if (pipe(report) != 0) _exit(90);
+    const pid_t host = fork();
+    if (host == 0) {
+        CreateMachine(TheMachine().settings); // a machine of this host's own
+        pid_t child = -1;
+        if (SpawnOnMachine(std::string(std::getenv("VPC_DISK")) + "/CAROMY.EXE", "", child) != 0)
+            _exit(91);
+        if (!ScreenShowsStandIn(10000)) _exit(92);
+        if (write(report[1], &child, sizeof child) != sizeof child) _exit(93);
+        _exit(0); // the host dies with its child still waiting for a key
+    }
+    pid_t child = -1;
+    if (read(report[0], &child, sizeof child) != sizeof child) _exit(94);
+    waitpid(host, nullptr, 0);
+    for (int i = 0; i < 5000; ++i) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 95);
+        usleep(2000);
+    }
+    kill(child, SIGKILL);
+    _exit(96); // the child outlived its host
+}
+
+TEST_F(DosRunProgram, AnAttachedChildWhoseHostDiesEndsWithExitCode1) {
+    UseBuiltDisk();
+    const pid_t reaper = fork();
+    if (reaper == 0) HostThatDiesUnderItsChild();
+    int status = 0;
+    ASSERT_EQ(waitpid(reaper, &status, 0), reaper);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+} // namespace
