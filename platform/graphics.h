@@ -64,6 +64,9 @@ void DrawImage(int16_t x, int16_t y, const void* buffer, uint16_t mode); // mode
 void SelectFont(int16_t font, int16_t direction, int16_t size);
 // h 0 left, 1 centre, 2 right; v 0 bottom, 1 centre, 2 top.
 void SetTextAlign(int16_t h, int16_t v);
+// The pixel size of the box DrawText anchors, in the current font and size.
+uint16_t TextWidth(std::string_view text);
+uint16_t TextHeight(std::string_view text);
 void DrawText(int16_t x, int16_t y, std::string_view text);
 template <std::size_t N> void DrawText(int16_t x, int16_t y, const ShortString<N>& text) {
     DrawText(x, y, text.View());

@@ -1,13 +1,275 @@
+// The terminal front end: one thread that shows the machine's screen in the
+// user's terminal and turns the terminal's input into key words.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../keyboard.h"
 #include "frontend.h"
+#include "terminal_caps.h"
+#include "terminal_compose.h"
+#include "terminal_keys.h"
+#include "terminal_output.h"
+#include "terminal_restore.h"
 
 namespace {
 
-bool StartTerminal(std::string& error) {
-    error = "vpc: the terminal front end is not built yet; use VPC_DISPLAY=headless";
-    return false;
+using Clock = std::chrono::steady_clock;
+
+// The text screen is looked at about 60 times a second: typing feels
+// immediate and an idle screen costs a comparison of 4000 bytes.
+constexpr auto FrameInterval = std::chrono::milliseconds(16);
+// A picture being drawn is sent at most 15 times a second, so a fast
+// drawing cannot flood the terminal.
+constexpr auto PictureInterval = std::chrono::milliseconds(66);
+constexpr auto EscapeTimeout = std::chrono::milliseconds(EscapeTimeoutMilliseconds);
+
+struct Presenter {
+    TerminalCapabilities caps;
+    TerminalWriter writer;
+    TerminalFrame frame;
+    TerminalSize size;
+    uint32_t bellsRung = 0;
+    // The picture last composed: an unchanged picture costs one comparison.
+    bool pictureKnown = false;
+    Clock::time_point pictureTime;
+    uint8_t picture[GraphicsHeight][GraphicsWidth] = {};
+    uint8_t palette[16] = {};
+    // The text screen last composed, for the same reason.
+    bool textKnown = false;
+    uint8_t textPage[ScreenColumns * ScreenRows * 2] = {};
+    TextScreen text;
+    std::string out;
+};
+
+struct TerminalSession {
+    std::mutex stopping;
+    bool running = false;
+    pid_t owner = 0;
+    std::thread thread;
+    std::thread::id threadId;
+    std::atomic<bool> stopRequested{false};
+    int wakeRead = -1, wakeWrite = -1;
+    bool exitHookInstalled = false;
+    Presenter* presenter = nullptr;
+};
+
+TerminalSession session;
+
+void WriteFrame(const std::string& text) {
+    const char* data = text.data();
+    std::size_t length = text.size();
+    while (length > 0 && TerminalHeld()) {
+        const ssize_t n = write(STDOUT_FILENO, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
 }
-void StopTerminal() {}
-void RestoreTerminal() {}
+
+// Takes a consistent copy of the picture when it is time for one and it
+// changed; false when the terminal already shows it.
+bool TakePicture(Presenter& p, const Machine& m, Clock::time_point now) {
+    if (p.pictureKnown && now - p.pictureTime < PictureInterval) return false;
+    if (p.pictureKnown && p.writer.shownValid &&
+        std::memcmp(p.picture, m.frame, sizeof p.picture) == 0 &&
+        std::memcmp(p.palette, m.palette, sizeof p.palette) == 0)
+        return false;
+    std::memcpy(p.picture, m.frame, sizeof p.picture);
+    std::memcpy(p.palette, m.palette, sizeof p.palette);
+    p.pictureKnown = true;
+    p.pictureTime = now;
+    return true;
+}
+
+// Takes a copy of the text screen; false when the terminal already shows it.
+bool TakeTextScreen(Presenter& p, const Machine& m) {
+    const int page = m.activePage & 7;
+    TextScreen now;
+    now.cells = p.textPage;
+    now.monochrome = m.displayMode == MonoTextMode;
+    now.cursorColumn = m.cursorColumn[page];
+    now.cursorRow = m.cursorRow[page];
+    now.cursorShape = m.cursorShape;
+    const uint8_t* cells = VisibleTextPage(m);
+    if (p.textKnown && p.writer.shownValid && now.monochrome == p.text.monochrome &&
+        now.cursorColumn == p.text.cursorColumn && now.cursorRow == p.text.cursorRow &&
+        now.cursorShape == p.text.cursorShape &&
+        std::memcmp(p.textPage, cells, sizeof p.textPage) == 0)
+        return false;
+    std::memcpy(p.textPage, cells, sizeof p.textPage);
+    p.text = now;
+    p.textKnown = true;
+    return true;
+}
+
+void Present(Presenter& p, const Machine& m, Clock::time_point now) {
+    const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
+    if (!(size == p.size)) {
+        p.size = size;
+        InvalidateTerminalWriter(p.writer);
+    }
+    p.out.clear();
+    const bool graphics = m.displayMode == EgaGraphicsMode;
+    if (graphics) p.textKnown = false;
+    else p.pictureKnown = false;
+    if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
+        ClearTerminalFrame(p.frame, size.columns, size.rows);
+        if (graphics) {
+            ComposeGraphicsScreen(p.picture, p.palette, p.caps.depth, p.frame);
+        } else if (!TerminalFitsTextScreen(size.columns, size.rows)) {
+            ComposeTooSmallMessage(p.frame);
+        } else {
+            ComposeTextScreen(p.text, p.caps.depth, p.frame);
+        }
+        WriteFrameChanges(p.writer, p.frame, p.out);
+    }
+    const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
+    if (bells != p.bellsRung) {
+        p.bellsRung = bells;
+        p.out += '\a';
+    }
+    if (!p.out.empty()) WriteFrame(p.out);
+}
+
+void Deliver(std::vector<DecodedKey>& keys) {
+    for (const DecodedKey& key : keys) {
+        if (key.isBreak) RequestBreak(); // may end this process
+        else PushKey(key.keyWord);
+    }
+    keys.clear();
+}
+
+int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
+    if (when <= now) return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+    return static_cast<int>(wait.count());
+}
+
+void RunTerminal() {
+    Presenter& p = *session.presenter;
+    KeyDecoder decoder;
+    std::vector<DecodedKey> keys;
+    bool inputOpen = true;
+    Clock::time_point nextFrame = Clock::now();
+    Clock::time_point escapeDeadline{};
+    while (!session.stopRequested.load()) {
+        Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            Present(p, TheMachine(), now);
+            nextFrame = now + FrameInterval;
+        }
+        Clock::time_point wakeAt = nextFrame;
+        if (KeyDecoderWaiting(decoder) && escapeDeadline < wakeAt) wakeAt = escapeDeadline;
+        pollfd fds[2] = {{session.wakeRead, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        const int timeout = MillisecondsUntil(wakeAt, now);
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            std::this_thread::sleep_for(FrameInterval); // never spin on a failing poll
+        if (session.stopRequested.load()) break;
+        if (fds[0].revents & POLLIN) {
+            char drain[16];
+            [[maybe_unused]] ssize_t ignored = read(session.wakeRead, drain, sizeof drain);
+        }
+        if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            uint8_t bytes[256];
+            const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (got > 0) {
+                for (ssize_t i = 0; i < got; ++i) DecodeKeyByte(decoder, bytes[i], keys);
+                escapeDeadline = Clock::now() + EscapeTimeout;
+                Deliver(keys);
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal hung up: no key will come again, and polling
+                // a hung-up descriptor would return at once forever.
+                inputOpen = false;
+            }
+        }
+        if (KeyDecoderWaiting(decoder) && Clock::now() >= escapeDeadline) {
+            ExpireKeyDecoder(decoder, keys);
+            Deliver(keys);
+        }
+    }
+}
+
+void StopTerminal();
+
+void StopAtExit() { StopTerminal(); }
+
+bool StartTerminal(std::string& error) {
+    std::lock_guard<std::mutex> lock(session.stopping);
+    if (session.running) return true;
+    const TerminalCapabilities caps = DetectTerminalCapabilities();
+    if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        GiveBackTerminal();
+        error = std::string("vpc: cannot start the terminal display: ") + std::strerror(errno);
+        return false;
+    }
+    if (session.presenter == nullptr) session.presenter = new Presenter;
+    *session.presenter = Presenter{};
+    session.presenter->caps = caps;
+    session.presenter->writer.depth = caps.depth;
+    session.presenter->writer.cursorStyles = caps.cursorStyles;
+    session.presenter->bellsRung = TheMachine().bellCount.load();
+    session.wakeRead = wake[0];
+    session.wakeWrite = wake[1];
+    session.stopRequested.store(false);
+    session.owner = getpid();
+    session.running = true;
+    // The safety net for a way out that does not pass through stop().
+    if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
+    session.thread = std::thread(RunTerminal);
+    session.threadId = session.thread.get_id();
+    return true;
+}
+
+void StopTerminal() {
+    if (getpid() != session.owner) return; // a forked child owns no terminal
+    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId;
+    std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
+    if (onFrontEndThread) {
+        // Another thread is stopping the front end and will join this one:
+        // all this thread may do is leave its loop.
+        if (!lock.try_lock()) {
+            session.stopRequested.store(true);
+            return;
+        }
+    } else {
+        lock.lock();
+    }
+    if (!session.running) {
+        GiveBackTerminal();
+        return;
+    }
+    session.running = false;
+    session.stopRequested.store(true);
+    [[maybe_unused]] ssize_t ignored = write(session.wakeWrite, "", 1);
+    if (onFrontEndThread) {
+        // Ctrl+C on the host: this thread asked for the end and cannot wait for itself.
+        session.thread.detach();
+        GiveBackTerminal();
+        return;
+    }
+    session.thread.join();
+    session.threadId = std::thread::id();
+    GiveBackTerminal();
+    close(session.wakeRead);
+    close(session.wakeWrite);
+    session.wakeRead = session.wakeWrite = -1;
+}
+
+void RestoreTerminal() { GiveBackTerminal(); }
 
 const FrontEnd terminal{"terminal", StartTerminal, StopTerminal, RestoreTerminal};
 

@@ -1,0 +1,224 @@
+#include "terminal_compose.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "../codepage437.h"
+
+namespace {
+
+// The adapter's standard palette: the hardware colour behind each text colour.
+constexpr uint8_t standardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+constexpr char32_t UpperHalfBlock = 0x2580;
+
+int Distance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The text colour that looks most like a hardware colour. The 16 ANSI
+// colours are the text colours, so this is also the nearest ANSI colour.
+uint8_t NearestTextColour(uint8_t hardwareColour) {
+    const uint32_t rgb = RgbOfHardwareColour(hardwareColour);
+    uint8_t best = 0;
+    int bestDistance = 1 << 30;
+    for (uint8_t i = 0; i < 16; ++i) {
+        const int d = Distance(rgb, RgbOfHardwareColour(standardPalette[i]));
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The monochrome adapter knows only normal, bright, reverse, underlined and
+// invisible; colours do not exist there.
+TerminalCell MonochromeCell(uint8_t attribute, ColourDepth depth) {
+    TerminalCell cell;
+    const uint8_t foreground = attribute & 7, background = (attribute >> 4) & 7;
+    const bool bright = (attribute & 8) != 0;
+    cell.blink = (attribute & 0x80) != 0;
+    if (foreground == 0 && background == 7) {
+        cell.foreground = TerminalColourOfText(0, depth);
+        cell.background = TerminalColourOfText(7, depth);
+    } else if (foreground == 0) {
+        cell.foreground = cell.background = TerminalColourOfText(0, depth);
+    } else {
+        cell.foreground = TerminalColourOfText(bright ? 15 : 7, depth);
+        cell.background = TerminalColourOfText(0, depth);
+        cell.underline = foreground == 1;
+    }
+    return cell;
+}
+
+// The colour number a block of pixels shows as. Pictures here are lines one
+// pixel wide on colour 0: sampling or averaging a block would lose them, so
+// the most frequent colour other than the background wins.
+uint8_t ColourOfBlock(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], int x0, int x1,
+                      int y0, int y1) {
+    int counts[16] = {};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ++counts[pixels[y][x] & 15];
+    uint8_t best = 0;
+    int bestCount = 0;
+    for (uint8_t c = 1; c < 16; ++c)
+        if (counts[c] > bestCount) {
+            best = c;
+            bestCount = counts[c];
+        }
+    return best;
+}
+
+// The source range of target pixel i of n over a source of size total;
+// never empty, so a picture bigger than the screen repeats pixels.
+void SourceRange(int i, int n, int total, int& from, int& to) {
+    from = static_cast<int>(static_cast<long>(i) * total / n);
+    to = static_cast<int>(static_cast<long>(i + 1) * total / n);
+    if (to <= from) to = from + 1;
+    if (to > total) to = total;
+}
+
+} // namespace
+
+uint32_t RgbOfHardwareColour(uint8_t c) {
+    auto component = [c](int high, int low) {
+        return static_cast<uint32_t>(0xAA * ((c >> high) & 1) + 0x55 * ((c >> low) & 1));
+    };
+    return (component(2, 5) << 16) | (component(1, 4) << 8) | component(0, 3);
+}
+
+uint8_t AnsiOfTextColour(uint8_t colour) { return ansiOfText[colour & 15]; }
+
+TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth) {
+    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(standardPalette[colour & 15]);
+    return AnsiOfTextColour(colour);
+}
+
+TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth depth) {
+    const uint8_t c = hardwareColour & 63;
+    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(c);
+    static const auto nearest = [] {
+        struct Table {
+            uint8_t ansi[64];
+        } t{};
+        for (uint8_t i = 0; i < 64; ++i) t.ansi[i] = AnsiOfTextColour(NearestTextColour(i));
+        return t;
+    }();
+    return nearest.ansi[c];
+}
+
+bool CursorShapeVisible(uint16_t shape) {
+    const int start = shape >> 8, end = shape & 0xFF;
+    if (start & 0x20) return false; // the BIOS's own "no cursor" bit
+    if ((start & 0x1F) > (end & 0x1F)) return false;
+    return (start & 0x1F) < 14; // starts below the 14 lines of a cell
+}
+
+CursorStyle CursorStyleOfShape(uint16_t shape) {
+    const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    return end - start + 1 <= 3 ? CursorStyle::Underline : CursorStyle::Block;
+}
+
+bool TerminalFitsTextScreen(int columns, int rows) {
+    return columns >= ScreenColumns && rows >= ScreenRows;
+}
+
+void ComposeTextScreen(const TextScreen& screen, ColourDepth depth, TerminalFrame& frame) {
+    const int left = (frame.columns - ScreenColumns) / 2;
+    const int top = (frame.rows - ScreenRows) / 2;
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < ScreenColumns; ++column) {
+            const uint8_t* pair = &screen.cells[(row * ScreenColumns + column) * 2];
+            const uint8_t attribute = pair[1];
+            TerminalCell cell;
+            if (screen.monochrome) {
+                cell = MonochromeCell(attribute, depth);
+            } else {
+                cell.foreground = TerminalColourOfText(attribute & 15, depth);
+                cell.background = TerminalColourOfText((attribute >> 4) & 7, depth);
+                cell.blink = (attribute & 0x80) != 0;
+            }
+            cell.glyph = DisplayableUnicodeOfCp437(pair[0]);
+            CellAt(frame, left + column, top + row) = cell;
+        }
+    }
+    const bool onScreen = screen.cursorColumn >= 0 && screen.cursorColumn < ScreenColumns &&
+                          screen.cursorRow >= 0 && screen.cursorRow < ScreenRows;
+    frame.cursorVisible = onScreen && CursorShapeVisible(screen.cursorShape);
+    frame.cursorColumn = left + (onScreen ? screen.cursorColumn : 0);
+    frame.cursorRow = top + (onScreen ? screen.cursorRow : 0);
+    frame.cursorStyle = CursorStyleOfShape(screen.cursorShape);
+}
+
+PictureArea PictureAreaFor(int columns, int rows) {
+    // A cell is about twice as high as wide, so its two halves are square
+    // pixels; the 640 x 350 screen was shown at 4:3.
+    int pixelRows = std::min(2 * rows, columns * 3 / 4) & ~1;
+    if (pixelRows < 2) pixelRows = 2;
+    const int width = std::max(1, std::min(columns, (pixelRows * 4 + 1) / 3));
+    const int height = std::min(rows, pixelRows / 2);
+    return {(columns - width) / 2, (rows - height) / 2, width, height};
+}
+
+void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
+                           const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame) {
+    frame.cursorVisible = false;
+    if (frame.columns <= 0 || frame.rows <= 0) return;
+    const PictureArea area = PictureAreaFor(frame.columns, frame.rows);
+    TerminalColour colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = TerminalColourOfHardware(palette[i], depth);
+    const int pixelRows = area.rows * 2;
+    for (int row = 0; row < area.rows; ++row) {
+        int topFrom, topTo, bottomFrom, bottomTo;
+        SourceRange(2 * row, pixelRows, GraphicsHeight, topFrom, topTo);
+        SourceRange(2 * row + 1, pixelRows, GraphicsHeight, bottomFrom, bottomTo);
+        for (int column = 0; column < area.columns; ++column) {
+            int from, to;
+            SourceRange(column, area.columns, GraphicsWidth, from, to);
+            const TerminalColour top = colours[ColourOfBlock(pixels, from, to, topFrom, topTo)];
+            const TerminalColour bottom =
+                colours[ColourOfBlock(pixels, from, to, bottomFrom, bottomTo)];
+            TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
+            // Two equal halves are a blank in the background colour: fewer bytes.
+            cell.glyph = top == bottom ? U' ' : UpperHalfBlock;
+            cell.foreground = top;
+            cell.background = bottom;
+        }
+    }
+}
+
+void ComposeTooSmallMessage(TerminalFrame& frame) {
+    frame.cursorVisible = false;
+    if (frame.columns <= 0 || frame.rows <= 0) return;
+    // Broken into lines at blanks when the terminal is narrower than the message.
+    std::string_view rest = TerminalTooSmallMessage;
+    std::string_view lines[16];
+    int count = 0;
+    while (!rest.empty() && count < 16) {
+        std::size_t take = rest.size();
+        if (take > static_cast<std::size_t>(frame.columns)) {
+            take = rest.rfind(' ', static_cast<std::size_t>(frame.columns));
+            if (take == std::string_view::npos || take == 0)
+                take = static_cast<std::size_t>(frame.columns);
+        }
+        lines[count++] = rest.substr(0, take);
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    const int shownLines = std::min(count, frame.rows);
+    const int top = (frame.rows - shownLines) / 2;
+    for (int i = 0; i < shownLines; ++i) {
+        const int length = static_cast<int>(lines[i].size());
+        const int left = (frame.columns - length) / 2;
+        for (int k = 0; k < length; ++k)
+            CellAt(frame, left + k, top + i).glyph = static_cast<unsigned char>(lines[i][k]);
+    }
+}

@@ -1,0 +1,40 @@
+// Terminal input as the PC keyboard would have given it: bytes from the
+// terminal in, BIOS key words out. A plain state machine, fed byte by byte,
+// so it can be driven and checked without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct DecodedKey {
+    bool isBreak = false; // Ctrl+C: the PC's Ctrl+Break, not a key in the ring
+    uint16_t keyWord = 0; // scan code high, ASCII low
+};
+
+enum class KeyDecoderState : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+
+struct KeyDecoder {
+    KeyDecoderState state = KeyDecoderState::Ground;
+    // Parameter and intermediate bytes of the escape sequence being read.
+    char sequence[24] = {};
+    uint8_t sequenceLength = 0;
+    bool sequenceOverlong = false;
+    // A UTF-8 character being read.
+    char32_t codePoint = 0;
+    uint8_t utf8Remaining = 0;
+    uint8_t utf8Length = 0;
+};
+
+// How long a lone Esc waits for the rest of a sequence before it counts as
+// the Esc key: long enough for a sequence split by the terminal, short
+// enough that nobody notices.
+constexpr int EscapeTimeoutMilliseconds = 50;
+
+// Feeds one byte; finished keys are appended to out.
+void DecodeKeyByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedKey>& out);
+// True while an Esc or an escape sequence is incomplete, so the caller
+// knows to expire it after EscapeTimeoutMilliseconds of silence.
+bool KeyDecoderWaiting(const KeyDecoder& decoder);
+// No more bytes came: a pending Esc becomes the Esc key, an unfinished
+// sequence becomes Esc and the characters typed after it.
+void ExpireKeyDecoder(KeyDecoder& decoder, std::vector<DecodedKey>& out);

@@ -1,0 +1,181 @@
+#include "terminal_output.h"
+
+#include "../codepage437.h"
+
+namespace {
+
+// The graphic rendition the terminal is in while a frame is written.
+struct Pen {
+    TerminalCell look; // glyph unused
+    bool known = false;
+};
+
+void AppendNumber(std::string& out, unsigned n) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) out += digits[--count];
+}
+
+void AppendColour(std::string& parts, TerminalColour c, ColourDepth depth, bool background) {
+    if (!parts.empty()) parts += ';';
+    if (c == DefaultColour) {
+        parts += background ? "49" : "39";
+    } else if (depth == ColourDepth::TrueColour) {
+        parts += background ? "48;2;" : "38;2;";
+        AppendNumber(parts, (c >> 16) & 0xFF);
+        parts += ';';
+        AppendNumber(parts, (c >> 8) & 0xFF);
+        parts += ';';
+        AppendNumber(parts, c & 0xFF);
+    } else {
+        const unsigned i = c & 15;
+        AppendNumber(parts, (i < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (i & 7));
+    }
+}
+
+void AppendFlag(std::string& parts, bool on, const char* set, const char* reset) {
+    if (!parts.empty()) parts += ';';
+    parts += on ? set : reset;
+}
+
+void SetPen(Pen& pen, const TerminalCell& cell, ColourDepth depth, std::string& out) {
+    std::string parts;
+    if (!pen.known) {
+        parts = "0";
+        pen.look = TerminalCell{};
+        pen.known = true;
+    }
+    // A blank shows no foreground, so its colour need not be sent.
+    const bool foregroundShows = cell.glyph != U' ' || cell.underline;
+    if (foregroundShows && cell.foreground != pen.look.foreground) {
+        AppendColour(parts, cell.foreground, depth, false);
+        pen.look.foreground = cell.foreground;
+    }
+    if (cell.background != pen.look.background) {
+        AppendColour(parts, cell.background, depth, true);
+        pen.look.background = cell.background;
+    }
+    if (cell.blink != pen.look.blink) {
+        AppendFlag(parts, cell.blink, "5", "25");
+        pen.look.blink = cell.blink;
+    }
+    if (cell.underline != pen.look.underline) {
+        AppendFlag(parts, cell.underline, "4", "24");
+        pen.look.underline = cell.underline;
+    }
+    if (parts.empty()) return;
+    out += "\x1b[";
+    out += parts;
+    out += 'm';
+}
+
+void MoveTo(std::string& out, int column, int row) {
+    out += "\x1b[";
+    AppendNumber(out, static_cast<unsigned>(row + 1));
+    out += ';';
+    AppendNumber(out, static_cast<unsigned>(column + 1));
+    out += 'H';
+}
+
+// Terminals agree on the width of ASCII, Latin, Greek and the line and block
+// characters; after anything else the next cell is placed explicitly, so a
+// font that draws a symbol wide cannot shift the rest of the row.
+bool SurelyNarrow(char32_t glyph) {
+    return glyph < 0x2000 || (glyph >= 0x2500 && glyph <= 0x259F);
+}
+
+} // namespace
+
+void ClearTerminalFrame(TerminalFrame& frame, int columns, int rows) {
+    frame.columns = columns;
+    frame.rows = rows;
+    frame.cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows),
+                       TerminalCell{});
+    frame.cursorVisible = false;
+    frame.cursorColumn = 0;
+    frame.cursorRow = 0;
+    frame.cursorStyle = CursorStyle::Underline;
+}
+
+TerminalCell& CellAt(TerminalFrame& frame, int column, int row) {
+    return frame.cells[static_cast<std::size_t>(row) * frame.columns + column];
+}
+
+const TerminalCell& CellAt(const TerminalFrame& frame, int column, int row) {
+    return frame.cells[static_cast<std::size_t>(row) * frame.columns + column];
+}
+
+void InvalidateTerminalWriter(TerminalWriter& writer) {
+    writer.shownValid = false;
+    writer.cursorShapeKnown = false;
+}
+
+void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& out) {
+    std::string cells;
+    Pen pen;
+    TerminalFrame& shown = w.shown;
+    bool cursorShows = shown.cursorVisible;
+    if (!w.shownValid || shown.columns != f.columns || shown.rows != f.rows) {
+        cells = "\x1b[0m\x1b[?25l\x1b[2J";
+        pen.known = true;
+        cursorShows = false;
+        ClearTerminalFrame(shown, f.columns, f.rows);
+        w.shownValid = true;
+    }
+
+    int atColumn = -1, atRow = -1; // where the terminal's cursor is, -1 unknown
+    for (int row = 0; row < f.rows; ++row) {
+        for (int column = 0; column < f.columns; ++column) {
+            const TerminalCell& cell = CellAt(f, column, row);
+            TerminalCell& was = CellAt(shown, column, row);
+            if (cell == was) continue;
+            if (atColumn != column || atRow != row) MoveTo(cells, column, row);
+            SetPen(pen, cell, w.depth, cells);
+            AppendUtf8(cells, cell.glyph);
+            was = cell;
+            const bool known = column + 1 < f.columns && SurelyNarrow(cell.glyph);
+            atColumn = known ? column + 1 : -1;
+            atRow = known ? row : -1;
+        }
+    }
+
+    // The cursor is hidden while cells are drawn, so it never flickers across the screen.
+    if (cursorShows && (!cells.empty() || !f.cursorVisible)) {
+        out += "\x1b[?25l";
+        cursorShows = false;
+    }
+    out += cells;
+    if (f.cursorVisible) {
+        const bool moved =
+            shown.cursorColumn != f.cursorColumn || shown.cursorRow != f.cursorRow;
+        if (!cells.empty() || moved || !cursorShows) MoveTo(out, f.cursorColumn, f.cursorRow);
+        if (w.cursorStyles && (!w.cursorShapeKnown || shown.cursorStyle != f.cursorStyle)) {
+            // The PC's cursor blinks: blinking underline or blinking block.
+            out += f.cursorStyle == CursorStyle::Block ? "\x1b[1 q" : "\x1b[3 q";
+            w.cursorShapeKnown = true;
+        }
+        if (!cursorShows) out += "\x1b[?25h";
+    }
+    shown.cursorVisible = f.cursorVisible;
+    shown.cursorColumn = f.cursorColumn;
+    shown.cursorRow = f.cursorRow;
+    shown.cursorStyle = f.cursorStyle;
+}
+
+std::string TerminalTakeOverSequence() {
+    // Alternate screen, no automatic wrap (so the last cell of the screen
+    // can be written without a scroll), cursor hidden until a frame shows it.
+    return "\x1b[?1049h\x1b[?7l\x1b[?25l";
+}
+
+std::string TerminalGiveBackSequence(bool cursorStyles) {
+    // CAN first: a frame cut off by a signal may have left a sequence open.
+    std::string s = "\x18\x1b[0m";
+    if (cursorStyles) s += "\x1b[0 q";
+    s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
+    return s;
+}

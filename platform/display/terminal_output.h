@@ -1,0 +1,64 @@
+// The output writer: turns a picture of the whole terminal (cells with
+// colours, and the cursor) into the escape sequences that bring the real
+// terminal from the last picture sent to this one. Only changed cells go out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A colour as the terminal is told it: an ANSI colour 0..15 or 0xRRGGBB,
+// depending on the writer's depth; DefaultColour is the terminal's own.
+using TerminalColour = uint32_t;
+constexpr TerminalColour DefaultColour = 0xFFFFFFFFu;
+
+enum class ColourDepth : uint8_t { Ansi16, TrueColour };
+
+struct TerminalCell {
+    char32_t glyph = U' ';
+    TerminalColour foreground = DefaultColour;
+    TerminalColour background = DefaultColour;
+    bool blink = false;
+    bool underline = false;
+
+    bool operator==(const TerminalCell&) const = default;
+};
+
+enum class CursorStyle : uint8_t { Underline, Block };
+
+struct TerminalFrame {
+    int columns = 0;
+    int rows = 0;
+    std::vector<TerminalCell> cells; // columns * rows, row by row
+    bool cursorVisible = false;
+    int cursorColumn = 0; // 0-based terminal cell
+    int cursorRow = 0;
+    CursorStyle cursorStyle = CursorStyle::Underline;
+};
+
+// Sizes the frame and fills it with blanks in the terminal's own colours.
+void ClearTerminalFrame(TerminalFrame& frame, int columns, int rows);
+TerminalCell& CellAt(TerminalFrame& frame, int column, int row);
+const TerminalCell& CellAt(const TerminalFrame& frame, int column, int row);
+
+struct TerminalWriter {
+    ColourDepth depth = ColourDepth::Ansi16;
+    bool cursorStyles = false; // the terminal takes DECSCUSR
+    // What the terminal shows now, as far as this writer knows.
+    TerminalFrame shown;
+    bool shownValid = false; // false: the next frame clears and redraws all
+    bool cursorShapeKnown = false;
+};
+
+// Forget what the terminal shows (after a resize or anything that may have
+// scribbled on it): the next frame is drawn in full.
+void InvalidateTerminalWriter(TerminalWriter& writer);
+
+// Appends to out what changes the terminal from the frame shown to this
+// one, and remembers it as shown. Appends nothing when nothing changed.
+void WriteFrameChanges(TerminalWriter& writer, const TerminalFrame& frame, std::string& out);
+
+// The sequences that take the terminal over and give it back. The reset
+// text is built once so a signal handler can write it as it is.
+std::string TerminalTakeOverSequence();
+std::string TerminalGiveBackSequence(bool cursorStyles);
