@@ -144,6 +144,15 @@ void DrainKeyboard() {
         ReadKey();
 }
 
+// The next key as one code: an extended key reads as 0 with its scan code
+// dropped, so that Alt+] (scan 27) is not taken for Esc, nor Alt+2 (scan
+// 121, a "y") for an answer.
+uint8_t ReadPlainKey() {
+    const uint8_t key = ReadKey();
+    if (key == 0) ReadKey();
+    return key;
+}
+
 // The one-line framed box of MessageBox and AskYesNo with its frame label.
 bool OpenMessageWindow(PopupWindow& window, uint8_t textColour, uint8_t backgroundColour,
                        uint8_t frameColour, const String255& message, const char* frameLabel) {
@@ -341,7 +350,7 @@ void MessageBox(uint8_t textColour, uint8_t backgroundColour, uint8_t frameColou
     PopupWindow window{};
     if (OpenMessageWindow(window, textColour, backgroundColour, frameColour, message, "<ESC>")) {
         DrainKeyboard();
-        while (ReadKey() != KeyEsc) {
+        while (ReadPlainKey() != KeyEsc) {
         }
         CloseDialogWindow(window);
     }
@@ -358,7 +367,7 @@ bool AskYesNo(uint8_t textColour, uint8_t backgroundColour, uint8_t frameColour,
     uint8_t key = 'N';
     if (OpenMessageWindow(window, textColour, backgroundColour, frameColour, question, "[Y,N]")) {
         do {
-            key = UpperCase(ReadKey());
+            key = UpperCase(ReadPlainKey());
         } while (key != 'Y' && key != 'N');
         CloseDialogWindow(window);
     }

@@ -49,7 +49,8 @@ TEST_F(DataFields, ValueTextsFollowTheKind) {
         {TrueFalseValue(false), "FALSE"},
         {TextValue(String255(std::string(50, 'x'))), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FieldValueText(c.value).Str(), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldValueText(c.value).Str(), c.text);
 }
 
 TEST_F(DataFields, FieldShowsItsLabelABlankAndTheValue) {
@@ -57,7 +58,8 @@ TEST_F(DataFields, FieldShowsItsLabelABlankAndTheValue) {
     EXPECT_EQ(ScreenText(15, FieldRow, 17), "Average Length:  ");
     EXPECT_EQ(ScreenAttribute(15, FieldRow), 0x6E);
     EXPECT_EQ(ScreenText(32, FieldRow, 6), " 1536 ");
-    for (int column = 32; column <= 36; ++column) EXPECT_EQ(ScreenAttribute(column, FieldRow), 0x1E);
+    for (int column = 32; column <= 36; ++column)
+        EXPECT_EQ(ScreenAttribute(column, FieldRow), 0x1E);
     EXPECT_EQ(ScreenAttribute(37, FieldRow), 0x6E);
 
     Field(IntegerValue(1536), 4, false);
@@ -146,6 +148,16 @@ TEST_F(DataFields, TextEndingTooEarlyInAFullFieldCanStillBeCorrected) {
     EXPECT_EQ(Value(5), "1.5  ");
 }
 
+TEST_F(DataFields, TextLongerThanTheFieldIsKeptWhole) {
+    // 45 characters in a field of 10: the editor cannot take it, and the
+    // field must not come back with the text cut to what it can show.
+    const std::string long_(45, 'k');
+    Field(TextValue(String255(long_)), 10);
+    Press({Plain('x'), Enter});
+    EXPECT_EQ(EditField(field).text, long_);
+    ClearKeyboard();
+}
+
 struct BooleanCase {
     const char* name;
     FieldValue value;
@@ -157,16 +169,20 @@ struct BooleanCase {
 
 TEST_F(DataFields, BooleanFieldsTakeASingleKey) {
     const BooleanCase cases[] = {
-        {"N on YES", YesNoValue(true), {Plain('N')}, "NO  ", false, 0},
-        {"lower-case y on NO", YesNoValue(false), {Plain('y')}, "YES ", true, 0},
-        {"Enter keeps YES", YesNoValue(true), {Enter}, "YES ", true, 0},
-        {"Esc keeps NO", YesNoValue(false), {Esc}, "NO  ", false, 0},
-        {"Z rings", YesNoValue(true), {Plain('Z'), Enter}, "YES ", true, 1},
+        {"N on YES", YesNoValue(true), {Plain('N')}, "NO   ", false, 0},
+        {"lower-case y on NO", YesNoValue(false), {Plain('y')}, "YES  ", true, 0},
+        {"Enter keeps YES", YesNoValue(true), {Enter}, "YES  ", true, 0},
+        {"Esc keeps NO", YesNoValue(false), {Esc}, "NO   ", false, 0},
+        {"Z rings", YesNoValue(true), {Plain('Z'), Enter}, "YES  ", true, 1},
         // Shift+F6 has the scan code of a Y: it is refused whole, once.
-        {"an extended key rings once", YesNoValue(false), {Extended(89), Enter}, "NO  ", false, 1},
+        {"an extended key rings once", YesNoValue(false), {Extended(89), Enter}, "NO   ", false, 1},
         {"T on FALSE covers the E", TrueFalseValue(false), {Plain('t')}, "TRUE ", true, 0},
         {"F on TRUE", TrueFalseValue(true), {Plain('F')}, "FALSE", false, 0},
-        {"Y means nothing to TRUE/FALSE", TrueFalseValue(true), {Plain('Y'), Esc}, "TRUE ", true,
+        {"Y means nothing to TRUE/FALSE",
+         TrueFalseValue(true),
+         {Plain('Y'), Esc},
+         "TRUE ",
+         true,
          1},
     };
     for (const BooleanCase& c : cases) {
@@ -201,9 +217,9 @@ TEST_F(DataFields, NumberConversionsReportTheFirstBadCharacter) {
         int bad;
     };
     const Case integers[] = {
-        {"1537", true, 1537, 0}, {"-12", true, -12, 0},   {"+7", true, 7, 0},
+        {"1537", true, 1537, 0},   {"-12", true, -12, 0},       {"+7", true, 7, 0},
         {"32767", true, 32767, 0}, {"-32768", true, -32768, 0}, {"32768", false, 0, 5},
-        {"12x4", false, 0, 3},   {"-", false, 0, 2},      {" 1", false, 0, 1},
+        {"12x4", false, 0, 3},     {"-", false, 0, 2},          {" 1", false, 0, 1},
         {"1.0", false, 0, 2},
     };
     for (const Case& c : integers) {
@@ -211,8 +227,10 @@ TEST_F(DataFields, NumberConversionsReportTheFirstBadCharacter) {
         int16_t value = -1;
         uint8_t bad = 0;
         EXPECT_EQ(ConvertInteger(c.text, value, bad), c.ok);
-        if (c.ok) EXPECT_EQ(value, c.value);
-        else EXPECT_EQ(bad, c.bad);
+        if (c.ok)
+            EXPECT_EQ(value, c.value);
+        else
+            EXPECT_EQ(bad, c.bad);
     }
     struct RealCase {
         const char* text;
@@ -221,17 +239,19 @@ TEST_F(DataFields, NumberConversionsReportTheFirstBadCharacter) {
         int bad;
     };
     const RealCase reals[] = {
-        {"2.5", true, 2.5, 0},   {"-1e3", true, -1000, 0}, {"+.5", true, 0.5, 0},
-        {"3.", true, 3, 0},      {"1.5e", false, 0, 5},    {"1.5x", false, 0, 4},
-        {".", false, 0, 2},      {"1e999", false, 0, 2},   {"1,5", false, 0, 2},
+        {"2.5", true, 2.5, 0}, {"-1e3", true, -1000, 0}, {"+.5", true, 0.5, 0},
+        {"3.", true, 3, 0},    {"1.5e", false, 0, 5},    {"1.5x", false, 0, 4},
+        {".", false, 0, 2},    {"1e999", false, 0, 2},   {"1,5", false, 0, 2},
     };
     for (const RealCase& c : reals) {
         SCOPED_TRACE(c.text);
         double value = -1;
         uint8_t bad = 0;
         EXPECT_EQ(ConvertReal(c.text, value, bad), c.ok);
-        if (c.ok) EXPECT_DOUBLE_EQ(value, c.value);
-        else EXPECT_EQ(bad, c.bad);
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(value, c.value);
+        else
+            EXPECT_EQ(bad, c.bad);
     }
 }
 
@@ -244,7 +264,7 @@ TEST_F(Dialogs, MessageBoxIsCentredAndWaitsForEsc) {
     const auto looks = script.Run([] { MessageBox(10, 0, 9, "twenty characters!!!"); });
     ASSERT_EQ(looks.size(), 2u);
     const Snapshot& s = looks[0];
-    EXPECT_EQ(s.Text(28, 12, 3), "   ");
+    EXPECT_EQ(s.Text(28, 12, 3), " \xBA "); // margin, frame, margin
     EXPECT_EQ(s.Character(29, 11), 0xC9);
     EXPECT_EQ(s.Character(52, 13), 0xBC);
     EXPECT_EQ(s.Text(53, 12, 1), " ");
@@ -254,7 +274,7 @@ TEST_F(Dialogs, MessageBoxIsCentredAndWaitsForEsc) {
     EXPECT_EQ(s.Attribute(29, 11), 0x09);
     EXPECT_EQ(s.Text(31, 12, 20), "twenty characters!!!");
     EXPECT_EQ(s.Attribute(31, 12), 0x0A);
-    EXPECT_EQ(s.Text(46, 13, 7), "\xCD<ESC>\xCD");
+    EXPECT_EQ(s.Text(46, 13, 7), "\xCD<ESC>\xBC");
     EXPECT_EQ(s.Attribute(47, 13), 0x09);
     EXPECT_EQ(s.cursorShape, 0x0F0F);
     // Other keys change nothing.
@@ -275,19 +295,21 @@ TEST_F(Dialogs, MessageBoxFitsShortAndLongMessages) {
 
     KeyScript long_;
     long_ << Look() << Esc;
-    looks = long_.Run([] { MessageBox(14, 4, 15, String255(std::string(70, 'm') + "0123456789")); });
+    looks =
+        long_.Run([] { MessageBox(14, 4, 15, String255(std::string(70, 'm') + "0123456789")); });
     EXPECT_EQ(looks[0].Character(2, 11), 0xC9); // window 1 to 80
     EXPECT_EQ(looks[0].Character(79, 11), 0xBB);
-    EXPECT_EQ(looks[0].Text(74, 12, 5), "0123\xBA");
+    EXPECT_EQ(looks[0].Text(74, 12, 6), "0123 \xBA"); // cut to 74: columns 4 to 77
 }
 
 TEST_F(Dialogs, KeyTypedBeforeTheMessageDoesNotCloseIt) {
     Press({Esc, Esc});
     KeyScript script;
     script << Look() << Esc;
-    const auto looks = script.Run([] { MessageBox(14, 4, 15, "SORRY Printer doesn't answer (LPT1:)"); });
+    const auto looks =
+        script.Run([] { MessageBox(14, 4, 15, "SORRY Printer doesn't answer (LPT1:)"); });
     ASSERT_EQ(looks.size(), 1u);
-    EXPECT_EQ(looks[0].Text(25, 12, 5), "SORRY");
+    EXPECT_EQ(looks[0].Text(23, 12, 5), "SORRY"); // 36 characters: window 20 to 61
     EXPECT_FALSE(KeyWaiting());
 }
 
@@ -297,16 +319,15 @@ TEST_F(Dialogs, YesNoQuestionTakesOnlyYOrN) {
         bool answer;
     };
     const Case cases[] = {
-        {{Plain('Y')}, true},
-        {{Plain('y')}, true},
-        {{Plain('n')}, false},
-        {{Esc, Enter, Plain('x'), Plain('N')}, false},
+        {{Plain('Y')}, true},      {{Plain('y')}, true},
+        {{Plain('n')}, false},     {{Esc, Enter, Plain('x'), Plain('N')}, false},
         {{Esc, Plain('y')}, true},
     };
     for (const Case& c : cases) {
         KeyScript script;
         script << Look();
-        for (Key k : c.keys) script << k;
+        for (Key k : c.keys)
+            script << k;
         bool answer = !c.answer;
         const auto looks =
             script.Run([&] { answer = AskYesNo(14, 4, 15, "FILE EXISTS: Replace?"); });
@@ -317,6 +338,23 @@ TEST_F(Dialogs, YesNoQuestionTakesOnlyYOrN) {
         EXPECT_EQ(looks[0].Attribute(47, 13), 0x4F);
         EXPECT_EQ(TheMachine().cursorShape, 0x0607);
     }
+}
+
+TEST_F(Dialogs, ExtendedKeysAreNeitherEscNorAnAnswer) {
+    // Alt+] has the scan code of Esc, Alt+2 that of a "y", Alt+F7 that of an "n".
+    KeyScript box;
+    box << Extended(27) << Look() << Esc;
+    auto looks = box.Run([] { MessageBox(14, 4, 15, "SORRY!"); });
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].Text(38, 12, 6), "SORRY!");
+
+    KeyScript question;
+    question << Extended(121) << Extended(110) << Look() << Plain('n');
+    bool answer = true;
+    looks = question.Run([&] { answer = AskYesNo(14, 4, 15, "Replace?"); });
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].Text(37, 12, 8), "Replace?");
+    EXPECT_FALSE(answer);
 }
 
 TEST_F(Dialogs, YesNoQuestionForgetsKeysTypedBeforeIt) {
@@ -343,7 +381,8 @@ TEST_F(Dialogs, InputBoxHoldsThePromptAndTheFieldOnOneLine) {
     EXPECT_EQ(s.Attribute(16, 12), 0x07);
     EXPECT_EQ(s.Text(20, 12, 11), "File Name: ");
     EXPECT_EQ(s.Attribute(20, 12), 0x1E);
-    for (int column = 31; column <= 61; ++column) EXPECT_EQ(s.Attribute(column, 12), 0x07);
+    for (int column = 31; column <= 61; ++column)
+        EXPECT_EQ(s.Attribute(column, 12), 0x07);
     EXPECT_EQ(s.Attribute(62, 12), 0x1E);
     EXPECT_EQ(s.cursorColumn, 32);
     EXPECT_EQ(s.cursorRow, 12);

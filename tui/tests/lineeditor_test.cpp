@@ -160,12 +160,12 @@ TEST_F(LineEditor, EnterAndTheExitKeyEndTheEdit) {
 }
 
 TEST_F(LineEditor, CaseModeChangesTypedLettersAfterTheExitKeyTest) {
-    EXPECT_EQ(Edit({"", 10, 1, KeyEsc, true, 'U'}, {Plain('a'), Plain('B'), Plain('1'), Enter})
-                  .text,
-              "AB1");
-    EXPECT_EQ(Edit({"", 10, 1, KeyEsc, true, 'l'}, {Plain('a'), Plain('B'), Plain('1'), Enter})
-                  .text,
-              "ab1");
+    EXPECT_EQ(
+        Edit({"", 10, 1, KeyEsc, true, 'U'}, {Plain('a'), Plain('B'), Plain('1'), Enter}).text,
+        "AB1");
+    EXPECT_EQ(
+        Edit({"", 10, 1, KeyEsc, true, 'l'}, {Plain('a'), Plain('B'), Plain('1'), Enter}).text,
+        "ab1");
     EXPECT_EQ(Edit({"", 10, 1, KeyEsc, true, 'X'}, {Plain('a'), Plain('B'), Enter}).text, "aB");
 
     // The exit key is Q; a typed q is not it, even though it becomes Q.

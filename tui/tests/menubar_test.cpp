@@ -60,7 +60,8 @@ MenuBar& BuildBar(const std::vector<MenuTitle>& titles) {
     for (const MenuTitle& t : titles) {
         int16_t number = 0;
         AddMenu(t.title, t.column, number, bar);
-        for (const MenuEntry& e : t.entries) AddBarItem(number, e.label, e.code, bar);
+        for (const MenuEntry& e : t.entries)
+            AddBarItem(number, e.label, e.code, bar);
     }
     BuildMenuBar(bar);
     ResetScreenWindow();
@@ -122,7 +123,8 @@ TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {
     // The title highlighted, with the blank before it.
     EXPECT_EQ(s.Attribute(7, 1), 0x1F);
     EXPECT_EQ(s.Attribute(8, 1), 0x1F);
-    for (int column = 9; column <= 12; ++column) EXPECT_EQ(s.Attribute(column, 1), 0x1E);
+    for (int column = 9; column <= 12; ++column)
+        EXPECT_EQ(s.Attribute(column, 1), 0x1E);
     EXPECT_EQ(s.Attribute(13, 1), 0x2E);
 
     // Window columns 5 to 22, rows 2 to 9, single frame at 6 and 21.
@@ -141,12 +143,14 @@ TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {
     EXPECT_EQ(s.Attribute(5, 10), 0x07);
 
     // Labels at column 8, rows 3 to 8; the first entry highlighted.
-    const char* labels[] = {"AutoCycle", "GO!", "List Set Ups", "Save Set Up", "Load Set Up",
-                            "QUIT"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Text(8, 3 + i, 12).find(labels[i]), 0u) << i;
+    const char* labels[] = {"AutoCycle",   "GO!",         "List Set Ups",
+                            "Save Set Up", "Load Set Up", "QUIT"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s.Text(8, 3 + i, 12).find(labels[i]), 0u) << i;
     EXPECT_EQ(s.Attribute(7, 3), 0x1F);
     EXPECT_EQ(s.Attribute(8, 3), 0x1F);
-    for (int column = 9; column <= 20; ++column) EXPECT_EQ(s.Attribute(column, 3), 0x1E);
+    for (int column = 9; column <= 20; ++column)
+        EXPECT_EQ(s.Attribute(column, 3), 0x1E);
     EXPECT_EQ(s.Attribute(8, 4), 0x2F);
     EXPECT_EQ(s.Attribute(9, 4), 0x2E);
     EXPECT_EQ(s.Attribute(20, 8), 0x2E);
@@ -155,7 +159,8 @@ TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ScreenDump(), closed);
     EXPECT_EQ(ScreenAttribute(8, 1), 0x2F);
-    for (int column = 9; column <= 12; ++column) EXPECT_EQ(ScreenAttribute(column, 1), 0x2E);
+    for (int column = 9; column <= 12; ++column)
+        EXPECT_EQ(ScreenAttribute(column, 1), 0x2E);
     EXPECT_EQ(ScreenAttribute(8, 4), 0x07);
 }
 
@@ -244,7 +249,8 @@ TEST_F(MenuBarTest, LabelsStartingWithABlankOrBracketHaveNoHotKey) {
     MenuBar& bar = BuildBar({{"Misc", 1, {{" Blank", 11}, {"[Box]", 12}, {"Zed", 13}}}});
     const PullDownMenu* menu = static_cast<PullDownMenu*>(ItemAt(*bar.menus, 1));
     int counted = 0;
-    for (uint8_t count : menu->HotKeyCounts) counted += count;
+    for (uint8_t count : menu->HotKeyCounts)
+        counted += count;
     EXPECT_EQ(counted, 1);
     EXPECT_EQ(menu->HotKeyCounts['Z' - FirstHotKey], 1);
     Press({Enter, Plain('['), Plain('B'), Down, Plain('b'), Enter});
@@ -254,9 +260,8 @@ TEST_F(MenuBarTest, LabelsStartingWithABlankOrBracketHaveNoHotKey) {
 }
 
 TEST_F(MenuBarTest, TitlesSharingALetterStepWithoutOpening) {
-    MenuBar& bar = BuildBar({{"Alpha", 1, {{"One", 1}}},
-                             {"Apple", 10, {{"Two", 2}}},
-                             {"Beta", 20, {{"Three", 3}}}});
+    MenuBar& bar = BuildBar(
+        {{"Alpha", 1, {{"One", 1}}}, {"Apple", 10, {{"Two", 2}}}, {"Beta", 20, {{"Three", 3}}}});
     KeyScript script;
     script << Plain('a') << Look() << Plain('A') << Look() << Enter << Enter;
     int16_t code = 0;
