@@ -17,7 +17,8 @@ void AppendNumber(std::string& out, unsigned n) {
         digits[count++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    while (count > 0) out += digits[--count];
+    while (count > 0)
+        out += digits[--count];
 }
 
 void AppendColour(std::string& parts, TerminalColour c, ColourDepth depth, bool background) {
@@ -88,6 +89,31 @@ bool SurelyNarrow(char32_t glyph) {
     return glyph < 0x2000 || (glyph >= 0x2500 && glyph <= 0x259F);
 }
 
+// Where an unchanged stretch of a row lies between the cursor and the next
+// changed cell, sending its characters again is often shorter than a
+// cursor move ("Please make" rather than "Please", a move, "make"). Only
+// when they show as they are with the pen the terminal holds.
+bool RewriteGap(const Pen& pen, const TerminalFrame& f, int row, int from, int to,
+                std::string& out) {
+    if (!pen.known) return false;
+    std::string moveText;
+    MoveTo(moveText, to, row);
+    std::string gap;
+    for (int column = from; column < to; ++column) {
+        const TerminalCell& cell = CellAt(f, column, row);
+        const TerminalCell& look = pen.look;
+        const bool foregroundShows = cell.glyph != U' ' || cell.underline;
+        if (!SurelyNarrow(cell.glyph) || cell.background != look.background ||
+            cell.blink != look.blink || cell.underline != look.underline ||
+            (foregroundShows && cell.foreground != look.foreground))
+            return false;
+        AppendUtf8(gap, cell.glyph);
+        if (gap.size() >= moveText.size()) return false;
+    }
+    out += gap;
+    return true;
+}
+
 } // namespace
 
 void ClearTerminalFrame(TerminalFrame& frame, int columns, int rows) {
@@ -133,7 +159,10 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
             const TerminalCell& cell = CellAt(f, column, row);
             TerminalCell& was = CellAt(shown, column, row);
             if (cell == was) continue;
-            if (atColumn != column || atRow != row) MoveTo(cells, column, row);
+            const bool gapBehind = atRow == row && atColumn >= 0 && atColumn < column;
+            if ((atColumn != column || atRow != row) &&
+                !(gapBehind && RewriteGap(pen, f, row, atColumn, column, cells)))
+                MoveTo(cells, column, row);
             SetPen(pen, cell, w.depth, cells);
             AppendUtf8(cells, cell.glyph);
             was = cell;
@@ -150,8 +179,7 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
     }
     out += cells;
     if (f.cursorVisible) {
-        const bool moved =
-            shown.cursorColumn != f.cursorColumn || shown.cursorRow != f.cursorRow;
+        const bool moved = shown.cursorColumn != f.cursorColumn || shown.cursorRow != f.cursorRow;
         if (!cells.empty() || moved || !cursorShows) MoveTo(out, f.cursorColumn, f.cursorRow);
         if (w.cursorStyles && (!w.cursorShapeKnown || shown.cursorStyle != f.cursorStyle)) {
             // The PC's cursor blinks: blinking underline or blinking block.

@@ -10,105 +10,9 @@
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
 #include "platform/machine.h"
+#include "terminal_screen_model.h"
 
 namespace {
-
-// A small terminal that understands what the writer sends (cursor moves,
-// graphic rendition, clear, cursor visibility, UTF-8 text), so tests can
-// look at the screen the user would see.
-struct ScreenModel {
-    int columns, rows;
-    std::vector<TerminalCell> cells;
-    int column = 0, row = 0;
-    TerminalCell pen;
-    bool cursorVisible = true;
-    std::string unknown; // sequences it did not understand
-
-    ScreenModel(int c, int r) : columns(c), rows(r), cells(static_cast<std::size_t>(c * r)) {}
-
-    TerminalCell& At(int c, int r) { return cells[static_cast<std::size_t>(r * columns + c)]; }
-
-    void Rendition(const std::vector<int>& p) {
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const int n = p[i];
-            if (n == 0) pen = TerminalCell{};
-            else if (n == 5) pen.blink = true;
-            else if (n == 25) pen.blink = false;
-            else if (n == 4) pen.underline = true;
-            else if (n == 24) pen.underline = false;
-            else if (n == 39) pen.foreground = DefaultColour;
-            else if (n == 49) pen.background = DefaultColour;
-            else if (n >= 30 && n <= 37) pen.foreground = static_cast<TerminalColour>(n - 30);
-            else if (n >= 90 && n <= 97) pen.foreground = static_cast<TerminalColour>(n - 90 + 8);
-            else if (n >= 40 && n <= 47) pen.background = static_cast<TerminalColour>(n - 40);
-            else if (n >= 100 && n <= 107) pen.background = static_cast<TerminalColour>(n - 100 + 8);
-            else if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-                const TerminalColour rgb =
-                    static_cast<TerminalColour>((p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4]);
-                (n == 38 ? pen.foreground : pen.background) = rgb;
-                i += 4;
-            } else {
-                unknown += "m" + std::to_string(n);
-            }
-        }
-    }
-
-    void Apply(const std::string& bytes) {
-        for (std::size_t i = 0; i < bytes.size();) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-                std::size_t j = i + 2;
-                std::string params;
-                while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) params += bytes[j++];
-                const char final = bytes[j];
-                i = j + 1;
-                std::vector<int> p;
-                int n = 0;
-                bool any = false;
-                for (char ch : params) {
-                    if (ch >= '0' && ch <= '9') n = n * 10 + (ch - '0'), any = true;
-                    else if (ch == ';') p.push_back(n), n = 0, any = true;
-                }
-                if (any) p.push_back(n);
-                if (final == 'H') {
-                    row = (p.size() > 0 ? p[0] : 1) - 1;
-                    column = (p.size() > 1 ? p[1] : 1) - 1;
-                } else if (final == 'm') {
-                    Rendition(p.empty() ? std::vector<int>{0} : p);
-                } else if (final == 'J' && params == "2") {
-                    for (TerminalCell& cell : cells) cell = TerminalCell{' ', DefaultColour, pen.background};
-                } else if (params == "?25" && (final == 'h' || final == 'l')) {
-                    cursorVisible = final == 'h';
-                } else if (final == 'q') {
-                    // cursor style: not shown in the model
-                } else {
-                    unknown += params + final;
-                }
-                continue;
-            }
-            // One UTF-8 character.
-            char32_t u = c;
-            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-            if (extra) u = c & (0x3F >> extra);
-            for (int k = 1; k <= extra; ++k) u = (u << 6) | (bytes[i + k] & 0x3F);
-            i += 1 + extra;
-            if (u < 0x20) {
-                unknown += "ctl" + std::to_string(u);
-                continue;
-            }
-            TerminalCell cell = pen;
-            cell.glyph = u;
-            if (row < rows && column < columns) At(column, row) = cell;
-            if (column < columns - 1) ++column; // no automatic wrap
-        }
-    }
-
-    // What the user sees of a cell: a blank shows no foreground colour.
-    static TerminalCell Seen(TerminalCell cell) {
-        if (cell.glyph == U' ' && !cell.underline) cell.foreground = 0;
-        return cell;
-    }
-};
 
 void ExpectShows(ScreenModel& screen, const TerminalFrame& frame) {
     ASSERT_EQ(screen.unknown, "");
@@ -205,9 +109,9 @@ TEST(TerminalWriter, KeepsTheScreenRightOverManyRandomChanges) {
             page.bytes[2 * cell + 1] = static_cast<uint8_t>(next() & 0xFF);
         }
         const uint16_t shape = (round % 3 == 0) ? 0x2000 : 0x000D;
-        const TerminalFrame frame = TextFrame(page, writer.depth, 90, 27,
-                                              static_cast<int>(next() % 80),
-                                              static_cast<int>(next() % 25), shape);
+        const TerminalFrame frame =
+            TextFrame(page, writer.depth, 90, 27, static_cast<int>(next() % 80),
+                      static_cast<int>(next() % 25), shape);
         std::string out;
         WriteFrameChanges(writer, frame, out);
         screen.Apply(out);
@@ -238,9 +142,9 @@ struct ColourCase {
     uint32_t rgb;
 };
 const ColourCase colourCases[] = {
-    {0, 0, 0x000000},  {1, 4, 0x0000AA},  {2, 2, 0x00AA00},  {3, 6, 0x00AAAA},
-    {4, 1, 0xAA0000},  {5, 5, 0xAA00AA},  {6, 3, 0xAA5500},  {7, 7, 0xAAAAAA},
-    {8, 8, 0x555555},  {9, 12, 0x5555FF}, {10, 10, 0x55FF55}, {11, 14, 0x55FFFF},
+    {0, 0, 0x000000},  {1, 4, 0x0000AA},   {2, 2, 0x00AA00},   {3, 6, 0x00AAAA},
+    {4, 1, 0xAA0000},  {5, 5, 0xAA00AA},   {6, 3, 0xAA5500},   {7, 7, 0xAAAAAA},
+    {8, 8, 0x555555},  {9, 12, 0x5555FF},  {10, 10, 0x55FF55}, {11, 14, 0x55FFFF},
     {12, 9, 0xFF5555}, {13, 13, 0xFF55FF}, {14, 11, 0xFFFF55}, {15, 15, 0xFFFFFF},
 };
 
@@ -308,7 +212,8 @@ TEST(TerminalText, CodePage437ShowsAsUnicode) {
     page.Put(1, 1, glyphs, 0x07);
     const TerminalFrame frame = TextFrame(page, ColourDepth::Ansi16);
     const char32_t expected[] = {U'☺', U'◀', U'▶', U'░', U'─', U'█', U'α', U'√'};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(CellAt(frame, i, 0).glyph, expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(CellAt(frame, i, 0).glyph, expected[i]) << i;
 }
 
 TEST(TerminalText, SitsInTheMiddleOfABiggerTerminal) {
@@ -318,7 +223,8 @@ TEST(TerminalText, SitsInTheMiddleOfABiggerTerminal) {
     const TerminalFrame frame = TextFrame(page, ColourDepth::Ansi16, 100, 30, 4, 2);
     EXPECT_EQ(CellAt(frame, 10, 2).glyph, U'T');
     EXPECT_EQ(CellAt(frame, 89, 26).glyph, U'B');
-    EXPECT_EQ(CellAt(frame, 9, 2), TerminalCell{}) << "outside the screen: the terminal's own blank";
+    EXPECT_EQ(CellAt(frame, 9, 2), TerminalCell{})
+        << "outside the screen: the terminal's own blank";
     EXPECT_EQ(frame.cursorColumn, 14);
     EXPECT_EQ(frame.cursorRow, 4);
 }
@@ -353,8 +259,8 @@ struct ShapeCase {
     CursorStyle style;
 };
 const ShapeCase shapeCases[] = {
-    {0x0607, true, CursorStyle::Underline}, {0x0B0C, true, CursorStyle::Underline},
-    {0x000D, true, CursorStyle::Block},     {0x0007, true, CursorStyle::Block},
+    {0x0607, true, CursorStyle::Underline},  {0x0B0C, true, CursorStyle::Underline},
+    {0x000D, true, CursorStyle::Block},      {0x0007, true, CursorStyle::Block},
     {0x0F0F, false, CursorStyle::Underline}, {0x2000, false, CursorStyle::Underline},
     {0x2607, false, CursorStyle::Underline}, {0x0706, false, CursorStyle::Underline},
     {0x0E0F, false, CursorStyle::Underline}, {0x0D0D, true, CursorStyle::Underline},
@@ -403,7 +309,8 @@ TEST(TerminalText, TooSmallTerminalGetsACentredMessage) {
     ClearTerminalFrame(frame, 70, 20);
     ComposeTooSmallMessage(frame);
     std::string row;
-    for (int c = 0; c < 70; ++c) AppendUtf8(row, CellAt(frame, c, 9).glyph);
+    for (int c = 0; c < 70; ++c)
+        AppendUtf8(row, CellAt(frame, c, 9).glyph);
     const std::string message = TerminalTooSmallMessage;
     EXPECT_EQ(row, std::string(7, ' ') + message + std::string(8, ' '));
     EXPECT_FALSE(frame.cursorVisible);
@@ -414,7 +321,8 @@ TEST(TerminalText, TooSmallTerminalGetsACentredMessage) {
     std::string all;
     for (int r = 0; r < 10; ++r) {
         std::string line;
-        for (int c = 0; c < 30; ++c) AppendUtf8(line, CellAt(frame, c, r).glyph);
+        for (int c = 0; c < 30; ++c)
+            AppendUtf8(line, CellAt(frame, c, r).glyph);
         const auto first = line.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         if (!all.empty()) all += ' ';
@@ -448,12 +356,15 @@ TEST(TerminalGraphics, HalfBlocksShowTopAndBottomThroughThePalette) {
     // 9.5 pixels wide and each half 7 pixels high.
     auto picture = std::make_unique<Picture>();
     for (int y = 0; y < 175; ++y)
-        for (int x = 0; x < 640; ++x) picture->pixels[y][x] = 4;
+        for (int x = 0; x < 640; ++x)
+            picture->pixels[y][x] = 4;
     for (int y = 175; y < 350; ++y)
-        for (int x = 0; x < 640; ++x) picture->pixels[y][x] = 1;
+        for (int x = 0; x < 640; ++x)
+            picture->pixels[y][x] = 1;
     picture->palette[4] = 36; // bright red through the palette
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 9; ++x) picture->pixels[y][x] = y < 7 ? 0 : 2;
+        for (int x = 0; x < 9; ++x)
+            picture->pixels[y][x] = y < 7 ? 0 : 2;
     const PictureArea area = PictureAreaFor(80, 25);
     TerminalFrame frame;
     for (ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Ansi16}) {
@@ -476,7 +387,8 @@ TEST(TerminalGraphics, HalfBlocksShowTopAndBottomThroughThePalette) {
 
 TEST(TerminalGraphics, AOnePixelLineSurvivesTheScaling) {
     auto picture = std::make_unique<Picture>();
-    for (int y = 0; y < 350; ++y) picture->pixels[y][320] = 14;
+    for (int y = 0; y < 350; ++y)
+        picture->pixels[y][320] = 14;
     TerminalFrame frame;
     ClearTerminalFrame(frame, 80, 25);
     ComposeGraphicsScreen(picture->pixels, picture->palette, ColourDepth::TrueColour, frame);

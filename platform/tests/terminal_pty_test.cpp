@@ -1,5 +1,6 @@
-// The terminal front end as a user meets it: a real program of the disk in
-// a pseudo-terminal, and the terminal as it is left behind.
+// The terminal front end as a user meets it: a program on the virtual PC in
+// a pseudo-terminal, the screen as a terminal would draw it from what the
+// front end sent, and the terminal as it is left behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,23 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/terminal_compose.h"
+#include "terminal_screen_model.h"
+
 extern char** environ;
 
 namespace {
 
 // Generous: these wait for a program to start and end, they time nothing.
+// Each wait ends as soon as what it waits for is there.
 constexpr auto Patience = std::chrono::seconds(30);
 
-const char* const Standin = "CAROMY.EXE";
+const char* const Probe = VPC_TERMINAL_PROBE;
+const char* const ProbeText = "Terminal probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
-std::string DiskProgram(const char* name) {
-    const char* disk = std::getenv("VPC_DISK");
-    return disk ? std::string(disk) + "/" + name : std::string();
-}
-
-// The environment of this test with the terminal front end asked for.
-std::vector<std::string> TerminalEnvironment() {
+// The environment of this test with the terminal front end asked for, and
+// the terminal's description fixed whatever the caller's terminal is.
+std::vector<std::string> TerminalEnvironment(const char* colorTerm) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -45,6 +47,7 @@ std::vector<std::string> TerminalEnvironment() {
     }
     env.push_back("VPC_DISPLAY=terminal");
     env.push_back("TERM=xterm-256color");
+    if (colorTerm) env.push_back(std::string("COLORTERM=") + colorTerm);
     return env;
 }
 
@@ -59,20 +62,24 @@ struct PtyProgram {
     pid_t pid = -1;
     int master = -1;
     int slave = -1;
+    int columns = 0, rows = 0;
     termios before{};
     std::string output;
     int status = 0;
     bool ended = false;
 
-    bool Start(const std::string& path, int columns, int rows) {
+    bool Start(const char* path, int c, int r, const char* colorTerm = nullptr) {
+        columns = c;
+        rows = r;
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
         tcgetattr(slave, &before);
-        std::vector<std::string> env = TerminalEnvironment();
+        std::vector<std::string> env = TerminalEnvironment(colorTerm);
         std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
+        for (std::string& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
@@ -83,12 +90,21 @@ struct PtyProgram {
             dup2(slave, 1);
             dup2(slave, 2);
             if (slave > 2) close(slave);
-            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-            execve(path.c_str(), argv, envp.data());
+            char* argv[] = {const_cast<char*>(path), nullptr};
+            execve(path, argv, envp.data());
             _exit(127);
         }
         fcntl(master, F_SETFL, O_NONBLOCK);
         return pid > 0;
+    }
+
+    void Resize(int c, int r) {
+        columns = c;
+        rows = r;
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &size);
     }
 
     // Reads what the program wrote, for at most waitMs.
@@ -112,7 +128,16 @@ struct PtyProgram {
         return true;
     }
 
-    bool Shows(const char* text) const { return output.find(text) != std::string::npos; }
+    // The terminal as it looks now, drawn from everything sent so far.
+    ScreenModel Screen() const {
+        ScreenModel screen(columns, rows);
+        screen.Apply(output);
+        return screen;
+    }
+
+    bool ShowsSoon(const std::string& text) {
+        return ReadUntil([&] { return Screen().Shows(text); });
+    }
 
     bool WaitForEnd() {
         const bool end = ReadUntil([this] {
@@ -129,8 +154,9 @@ struct PtyProgram {
         return now;
     }
 
-    void Type(const char* bytes) {
-        [[maybe_unused]] ssize_t n = write(master, bytes, std::strlen(bytes));
+    void Type(const char* bytes) const { Type(std::string(bytes)); }
+    void Type(const std::string& bytes) const {
+        [[maybe_unused]] ssize_t n = write(master, bytes.data(), bytes.size());
     }
 
     ~PtyProgram() {
@@ -143,85 +169,171 @@ struct PtyProgram {
     }
 };
 
-// What the terminal must look like after the program is gone.
+// What the terminal must look like after the program is gone: its modes as
+// before, the main screen back, the cursor showing, lines wrapping again.
 void ExpectTerminalGivenBack(const PtyProgram& program) {
     EXPECT_TRUE(SameModes(program.Modes(), program.before)) << "terminal modes put back";
-    const std::size_t entered = program.output.rfind("\x1b[?1049h");
-    const std::size_t left = program.output.rfind("\x1b[?1049l");
-    ASSERT_NE(entered, std::string::npos) << "the alternate screen was used";
-    ASSERT_NE(left, std::string::npos) << "the alternate screen was left";
-    EXPECT_GT(left, entered);
-    EXPECT_GT(program.output.rfind("\x1b[?25h"), entered) << "the cursor shows again";
+    ASSERT_NE(program.output.find("\x1b[?1049h"), std::string::npos)
+        << "the alternate screen was used";
+    const ScreenModel screen = program.Screen();
+    EXPECT_FALSE(screen.alternateScreen) << "the main screen is back";
+    EXPECT_TRUE(screen.cursorVisible) << "the cursor shows again";
+    EXPECT_TRUE(screen.autoWrap) << "lines wrap again";
 }
 
 struct WayOut {
     const char* what;
     const char* typed; // bytes typed, or null
     int signal;        // signal sent, or 0
-    int expectSignal;  // how the program ends: by this signal, or 0 for exit code 0
+    int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
+    int expectCode;
 };
 
 class TerminalWayOut : public testing::TestWithParam<WayOut> {};
 
 TEST_P(TerminalWayOut, LeavesTheTerminalAsItFoundIt) {
     const WayOut& way = GetParam();
-    const std::string path = DiskProgram(Standin);
-    if (path.empty() || access(path.c_str(), X_OK) != 0) GTEST_SKIP() << "no disk at VPC_DISK";
     PtyProgram program;
-    ASSERT_TRUE(program.Start(path, 100, 30));
-    ASSERT_TRUE(program.ReadUntil([&] { return program.Shows(StandinText); })) << program.output;
+    ASSERT_TRUE(program.Start(Probe, 100, 30));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
     EXPECT_FALSE(program.Modes().c_lflag & ICANON) << "raw mode while running";
     EXPECT_FALSE(program.Modes().c_lflag & ECHO);
+    EXPECT_FALSE(program.Modes().c_lflag & ISIG) << "Ctrl+C comes as a key, not a signal";
 
     if (way.typed) program.Type(way.typed);
     if (way.signal) kill(program.pid, way.signal);
-    ASSERT_TRUE(program.WaitForEnd());
+    ASSERT_TRUE(program.WaitForEnd()) << way.what;
     if (way.expectSignal) {
         ASSERT_TRUE(WIFSIGNALED(program.status)) << way.what;
-        EXPECT_EQ(WTERMSIG(program.status), way.expectSignal);
+        EXPECT_EQ(WTERMSIG(program.status), way.expectSignal) << way.what;
     } else {
         ASSERT_TRUE(WIFEXITED(program.status)) << way.what;
-        EXPECT_EQ(WEXITSTATUS(program.status), 0);
+        EXPECT_EQ(WEXITSTATUS(program.status), way.expectCode) << way.what;
     }
     ExpectTerminalGivenBack(program);
 }
 
 const WayOut waysOut[] = {
-    {"a key ends the stand-in", "x", 0, 0},
-    {"an arrow key ends it too", "\x1b[A", 0, 0},
-    {"Ctrl+C breaks it", "\x03", 0, SIGINT},
-    {"SIGTERM", nullptr, SIGTERM, SIGTERM},
-    {"SIGHUP", nullptr, SIGHUP, SIGHUP},
+    {"the program returns", "q", 0, 0, 0},        {"EndProgram with a code", "e", 0, 0, 3},
+    {"a run-time error", "r", 0, 0, 2},           {"Ctrl+C breaks it", "\x03", 0, SIGINT, 0},
+    {"SIGINT", nullptr, SIGINT, SIGINT, 0},       {"SIGTERM", nullptr, SIGTERM, SIGTERM, 0},
+    {"SIGHUP", nullptr, SIGHUP, SIGHUP, 0},       {"an abort", "a", 0, SIGABRT, 0},
+    {"a segmentation fault", "s", 0, SIGSEGV, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pty, TerminalWayOut, testing::ValuesIn(waysOut));
 
-TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndRedrawsWhenItIs) {
-    const std::string path = DiskProgram(Standin);
-    if (path.empty() || access(path.c_str(), X_OK) != 0) GTEST_SKIP() << "no disk at VPC_DISK";
+TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
     PtyProgram program;
-    ASSERT_TRUE(program.Start(path, 79, 25));
-    ASSERT_TRUE(program.ReadUntil([&] { return program.Shows("Please make the terminal"); }))
-        << program.output;
-    EXPECT_FALSE(program.Shows(StandinText)) << "no screen in a terminal it does not fit";
-    winsize bigger{};
-    bigger.ws_col = 80;
-    bigger.ws_row = 25;
-    ioctl(program.master, TIOCSWINSZ, &bigger);
-    ASSERT_TRUE(program.ReadUntil([&] { return program.Shows(StandinText); })) << program.output;
-    program.Type("x");
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("r");
+    ASSERT_TRUE(program.WaitForEnd());
+    const std::size_t left = program.output.rfind("\x1b[?1049l");
+    const std::size_t report = program.output.rfind("Runtime error 2.");
+    ASSERT_NE(report, std::string::npos) << program.output;
+    EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
+}
+
+TEST(TerminalPty, KeysArriveAsBiosKeyWords) {
+    struct Typed {
+        const char* bytes;
+        const char* shown;
+    };
+    const Typed typed[] = {
+        {"x", "key 2D78"},         {"\x1b[A", "key 4800"},  {"\x1b[Z", "key 0F00"},
+        {"\x1b[1;5D", "key 7300"}, {"\x1b[3~", "key 5300"}, {"\x1b[6~", "key 5100"},
+        {"\x1bOr", "key 5032"},    {"\x1b", "key 011B"},    {"\r", "key 1C0D"},
+    };
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    for (const Typed& t : typed) {
+        program.Type(t.bytes);
+        // Esc alone is told from a sequence only by the silence after it.
+        EXPECT_TRUE(program.ShowsSoon(t.shown)) << "typed " << testing::PrintToString(t.bytes);
+        program.Type("z"); // a different key in between, so each answer is new
+        EXPECT_TRUE(program.ShowsSoon("key 2C7A"));
+    }
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_TRUE(WIFEXITED(program.status));
+}
+
+TEST(TerminalPty, BellWrittenToTheConsoleRingsTheTerminal) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    EXPECT_EQ(program.Screen().bells, 0);
+    program.Type("b");
+    ASSERT_TRUE(program.ReadUntil([&] { return program.Screen().bells == 1; }));
+    program.Type("b");
+    ASSERT_TRUE(program.ReadUntil([&] { return program.Screen().bells == 2; }));
+}
+
+TEST(TerminalPty, CtrlCEndsTheChildProgramAndTheHostGoesOn) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("c");
+    ASSERT_TRUE(program.ShowsSoon(StandinText)) << "the child draws on the same screen";
+    program.Type("\x03");
+    // Ended by a break, as DOS reports it: the high byte says how.
+    ASSERT_TRUE(program.ShowsSoon("child ended 0100")) << program.Screen().Row(2);
+    EXPECT_FALSE(program.Modes().c_lflag & ICANON) << "the host still has the terminal";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(program.status));
+    EXPECT_EQ(WEXITSTATUS(program.status), 0);
+    ExpectTerminalGivenBack(program);
+}
+
+TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("g");
+    // Left half red through the standard palette, right half black.
+    const PictureArea area = PictureAreaFor(80, 25);
+    const int middleRow = area.top + area.rows / 2;
+    auto pictureShown = [&] {
+        const ScreenModel screen = program.Screen();
+        return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
+               screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
+               !screen.Shows(ProbeText);
+    };
+    ASSERT_TRUE(program.ReadUntil(pictureShown)) << program.output.substr(0, 400);
+    EXPECT_FALSE(program.Screen().cursorVisible);
+    program.Type(" ");
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+}
+
+TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndRedrawsWhenItIs) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 79, 25));
+    ASSERT_TRUE(program.ShowsSoon(TerminalTooSmallMessage)) << program.output;
+    EXPECT_FALSE(program.Screen().Shows(ProbeText)) << "no screen in a terminal it does not fit";
+    program.Resize(80, 25);
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    EXPECT_FALSE(program.Screen().Shows(TerminalTooSmallMessage));
+    program.Resize(80, 24);
+    ASSERT_TRUE(program.ShowsSoon(TerminalTooSmallMessage)) << "shrunk again";
+    program.Resize(100, 30);
+    ASSERT_TRUE(program.ShowsSoon(ProbeText));
+    program.Type("q");
     ASSERT_TRUE(program.WaitForEnd());
     ExpectTerminalGivenBack(program);
 }
 
 TEST(TerminalPty, WithoutATerminalItSaysSoAndEnds) {
-    const std::string path = DiskProgram(Standin);
-    if (path.empty() || access(path.c_str(), X_OK) != 0) GTEST_SKIP() << "no disk at VPC_DISK";
     int errors[2];
     ASSERT_EQ(pipe(errors), 0);
-    std::vector<std::string> env = TerminalEnvironment();
+    std::vector<std::string> env = TerminalEnvironment(nullptr);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -229,8 +341,8 @@ TEST(TerminalPty, WithoutATerminalItSaysSoAndEnds) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(errors[1], 2);
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        execve(path.c_str(), argv, envp.data());
+        char* argv[] = {const_cast<char*>(Probe), nullptr};
+        execve(Probe, argv, envp.data());
         _exit(127);
     }
     close(errors[1]);

@@ -1,0 +1,76 @@
+// A program for the terminal front end's tests: it shows a screen, reports
+// each key it reads as a BIOS key word, and leaves by whichever way out the
+// test types, so every way out can be checked in a real pseudo-terminal.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+void ShowProbeScreen(const char* line) {
+    SetTextWindow(1, 1, 80, 25);
+    SetTextBackground(1);
+    SetTextColor(15);
+    ClearWindow();
+    WriteText("Terminal probe ready");
+    MoveCursor(1, 3);
+    WriteText(line);
+}
+
+void ShowPicture() {
+    int16_t driver = 3, mode = 1;
+    OpenGraphics(driver, mode);
+    SetBarFill(1, 4);
+    FillBar(0, 0, 319, 349); // left half red, right half black
+    ReadKeyWord();
+    ReturnToTextMode();
+}
+
+void ProbeMain() {
+    ShowProbeScreen("");
+    char line[64];
+    for (;;) {
+        const uint16_t key = ReadKeyWord();
+        switch (key & 0xFF) {
+        case 'q':
+            return;
+        case 'e':
+            EndProgram(3);
+        case 'r':
+            RunTimeError(2);
+        case 'a':
+            std::abort();
+        case 's':
+            raise(SIGSEGV);
+            break;
+        case 'b':
+            WriteChar(7);
+            break;
+        case 'g':
+            ShowPicture();
+            break;
+        case 'c':
+            RunProgram("A:\\CAROMY.EXE", "");
+            std::snprintf(line, sizeof line, "child ended %04X", ChildExitCode());
+            ShowProbeScreen(line);
+            continue;
+        default:
+            break;
+        }
+        std::snprintf(line, sizeof line, "key %04X", key);
+        ShowProbeScreen(line);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunOnMachine(argc, argv, ProbeMain);
+}
