@@ -78,6 +78,22 @@ int16_t CurrentCode(PullDownMenu& menu) {
     return entry != nullptr ? entry->commandCode : 0;
 }
 
+// The labels from the interior's top left, their first letters in the hot-key
+// attribute.
+void DrawEntries(PullDownMenu& menu) {
+    const WindowOrigin origin = TextWindowOrigin();
+    const uint8_t left = static_cast<uint8_t>(origin.column + 1);
+    const uint8_t top = origin.row;
+    int row = top + 1;
+    if (menu.items != nullptr) {
+        for (auto* entry = static_cast<const MenuItem*>(FirstItem(*menu.items)); entry != nullptr;
+             entry = static_cast<const MenuItem*>(NextItem(*menu.items)))
+            WriteStringAt(entry->label, left, static_cast<uint8_t>(row++), menu.NormalAttr);
+    }
+    SetColumnAttribute(left, static_cast<uint8_t>(top + 1), static_cast<uint8_t>(menu.itemCount),
+                       menu.HotKeyAttr);
+}
+
 } // namespace
 
 void InitPullDownMenu(const String255& title, uint8_t column, uint8_t normalAttr,
@@ -116,16 +132,12 @@ void BuildPullDownImage(int16_t textColour, int16_t backgroundColour, int16_t fr
     OpenWindow(menu.column, PullDownTopRow, static_cast<uint8_t>(menu.labelWidth + 6),
                static_cast<uint8_t>(menu.itemCount + 2), SingleFrame, textColour, backgroundColour,
                frameColour, ok, menu);
-    const WindowOrigin origin = TextWindowOrigin();
-    const uint8_t left = static_cast<uint8_t>(origin.column + 1);
-    const uint8_t top = origin.row;
-    for (int i = 1; i <= menu.itemCount; ++i) {
-        if (const MenuItem* entry = EntryAt(menu, i))
-            WriteStringAt(entry->label, left, static_cast<uint8_t>(top + i), menu.NormalAttr);
+    // Without its buffers the pull-down has nothing to record its image in:
+    // drawing it anyway would leave it on the screen of a monochrome adapter.
+    if (ok) {
+        DrawEntries(menu);
+        HideWindow(menu);
     }
-    SetColumnAttribute(left, static_cast<uint8_t>(top + 1), static_cast<uint8_t>(menu.itemCount),
-                       menu.HotKeyAttr);
-    HideWindow(menu);
     if (offScreen) Kit.VideoSegment = static_cast<uint16_t>(Kit.VideoSegment - PageParagraphs);
 }
 
