@@ -47,12 +47,6 @@ void WriteFailure(std::string_view message, int lineEnds) {
         WriteLine();
 }
 
-[[noreturn]] void InitializationError() {
-    WriteText("Sorry, Pal... Some Damned Initialization Error!");
-    // A failure: a launcher must see it as one and leave the message up.
-    EndProgram(1);
-}
-
 // Written row by row as one stream, the rows between the first and the last
 // wrapping on their own; the last row stops one short of the corner so the
 // screen does not scroll.
@@ -214,6 +208,12 @@ void ReturnToTitle() {
     TitleScreen();
     OpenFigureScreen();
     NewFigure();
+}
+
+void InitializationError() {
+    WriteText("Sorry, Pal... Some Damned Initialization Error!");
+    // A failure: a launcher must see it as one and leave the message up.
+    EndProgram(1);
 }
 
 void QuitProgram() {

@@ -12,3 +12,6 @@ void OpenFigureScreen();
 void RestartFigure();
 void ReturnToTitle();
 [[noreturn]] void QuitProgram();
+// The driver or the small font could not be registered: the message at the
+// cursor, and the program ends as a failure.
+[[noreturn]] void InitializationError();

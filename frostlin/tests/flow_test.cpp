@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fixture.h"
 #include "frostlin/frostlin.h"
+#include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/keys.h"
 #include "platform/testing.h"
 
@@ -52,5 +56,57 @@ TEST_F(FrostlinTitle, TitleScreenShowsItsFramesAndKeyBox) {
     EXPECT_EQ(ScreenAttribute(30, 21), 0x05);
     EXPECT_EQ(ScreenText(26, 22, 28), "Any Other Key to Continue...");
 }
+
+using FrostlinStart = FrostlinTest;
+
+TEST_F(FrostlinStart, InitializationErrorLeavesItsMessageAtTheCursorAndFails) {
+    MoveCursor(5, 7);
+    EXPECT_EQ(ExitCodeOfCall(InitializationError), 1);
+    EXPECT_EQ(ScreenText(5, 7, 47), "Sorry, Pal... Some Damned Initialization Error!");
+    EXPECT_EQ(ScreenText(52, 7, 1), " ");
+}
+
+// The memory check asks for 190000 bytes, whatever the message says; the
+// machines below have just under and just over that much free.
+int32_t memoryKbForTest = 640;
+void UseTestMemory(MachineSettings& settings) {
+    settings.memoryKb = memoryKbForTest;
+}
+
+struct MemoryCase {
+    const char* name;
+    int32_t bytesAbove; // free memory relative to 190000, rounded to whole kilobytes
+    int exitCode;
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrostlinMemoryCheck : public FrostlinTest,
+                            public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(FrostlinMemoryCheck, AsksFor190000Bytes) {
+    // What the machine keeps for itself, so the test does not depend on it.
+    const int64_t reserved = int64_t{TheMachine().settings.memoryKb} * 1024 - FreeMemory();
+    const int64_t wanted = 190000 + reserved + GetParam().bytesAbove;
+    memoryKbForTest =
+        static_cast<int32_t>(GetParam().bytesAbove < 0 ? wanted / 1024 : (wanted + 1023) / 1024);
+    StartTestMachine(UseTestMemory);
+    ASSERT_EQ(FreeMemory() >= 190000, GetParam().exitCode == 0) << FreeMemory();
+
+    PushKey(KeyWordForCharacter('q')); // quits from the title screen
+    EXPECT_EQ(ExitCodeOfCall(FrostlinMain), GetParam().exitCode);
+    if (GetParam().exitCode == 1) {
+        EXPECT_EQ(ScreenText(1, 3, 53), "       SORRY You must have 256k free to run Frostlin!");
+        EXPECT_EQ(ScreenAttribute(8, 3), 0x04);
+    } else {
+        EXPECT_EQ(ScreenDump().find("SORRY"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frostlin, FrostlinMemoryCheck,
+                         ::testing::Values(MemoryCase{"JustShort", -1, 1},
+                                           MemoryCase{"JustEnough", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "fixture.h"
@@ -158,6 +160,10 @@ TEST_P(FigureLimit, FigureIsCompleteAfterItsLastSplit) {
     EXPECT_EQ(Frostlin.figure.TipCount, GetParam().limit);
 }
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.limit;
+}
+
 INSTANTIATE_TEST_SUITE_P(Frostlin, FigureLimit,
                          ::testing::Values(LimitCase{128, 5}, LimitCase{8192, 11}),
                          [](const auto& info) { return std::to_string(info.param.limit); });
@@ -212,5 +218,147 @@ TEST_F(FrostlinGrowth, EdgeStripsArePutBackOnEveryLaterFigure) {
         ASSERT_NE(AreaPixel(x, 100), 9) << x;
     }
 }
+
+int ScreenPixel(int x, int y) {
+    return TheMachine().frame[y][x];
+}
+
+TEST_F(FrostlinGrowth, NewFigureDrawsTheSteppedFrameTheLabelAndTheCross) {
+    Frostlin.settings.ColorScheme = 2;
+    ApplyColorScheme();
+    NewFigure();
+
+    // The outer outline and the inner one, corners stepped in by 4 across
+    // and 3 down.
+    for (auto [x, y] :
+         {std::pair{4, 0}, {635, 0},   {635, 3}, {639, 3}, {639, 346}, {635, 349}, {4, 349},
+          {0, 346},        {0, 3},     {320, 0}, {0, 175}, {7, 2},     {631, 2},   {635, 5},
+          {635, 344},      {631, 347}, {7, 347}, {4, 344}, {4, 5},     {320, 347}, {4, 175}})
+        EXPECT_EQ(ScreenPixel(x, y), FrameColor) << x << "," << y;
+    for (auto [x, y] : {std::pair{2, 1}, {637, 1}, {2, 348}, {637, 348}, {320, 1}, {2, 175}})
+        EXPECT_EQ(ScreenPixel(x, y), 0) << x << "," << y;
+
+    // The reminder of the run keys hangs from (590, 333) in the frame colour.
+    int label = 0;
+    for (int y = 333; y <= 343; ++y) {
+        for (int x = 590; x <= 629; ++x)
+            label += AreaPixel(x, y) == FrameColor;
+    }
+    EXPECT_GT(label, 10);
+    EXPECT_EQ(AreaPixel(589, 338), 0);
+
+    // The cross, one grid step each way from (314, 171), in one colour 1..14.
+    const int cross = AreaPixel(314, 171);
+    EXPECT_GE(cross, 1);
+    EXPECT_LE(cross, 14);
+    for (int x = 310; x <= 318; ++x)
+        EXPECT_EQ(AreaPixel(x, 171), cross) << x;
+    for (int y = 168; y <= 174; ++y)
+        EXPECT_EQ(AreaPixel(314, y), cross) << y;
+    EXPECT_EQ(AreaPixel(309, 171), 0);
+    EXPECT_EQ(AreaPixel(314, 175), 0);
+    ExpectTips({{314, 168, HeadingUp},
+                {314, 174, HeadingDown},
+                {310, 171, HeadingLeft},
+                {318, 171, HeadingRight}});
+
+    // The scheme's fifteen entries are shown; entry 15 keeps its colour.
+    const uint8_t* shown = TheMachine().palette;
+    for (int entry = 0; entry < 15; ++entry)
+        EXPECT_EQ(shown[entry], ColorSchemes[1].colours[entry]) << entry;
+}
+
+TEST_F(FrostlinGrowth, OpeningTheFigureScreenShowsTheChosenScheme) {
+    for (int16_t scheme : {1, 6, 11}) {
+        Frostlin.settings.ColorScheme = scheme;
+        ReturnToTextMode();
+        OpenFigureScreen();
+        for (int entry = 0; entry < 15; ++entry)
+            EXPECT_EQ(TheMachine().palette[entry], ColorSchemes[scheme - 1].colours[entry])
+                << "scheme " << scheme << " entry " << entry;
+    }
+    // Negative: a light grey background under a black figure.
+    EXPECT_EQ(TheMachine().palette[0], 7);
+    EXPECT_EQ(TheMachine().palette[1], 0);
+}
+
+// A tip that has left the drawing area keeps going, its coordinates wrap at
+// 16 bits, and none of its lines land anywhere but in the drawing area.
+TEST_F(FrostlinGrowth, TipsFarOutsideTheAreaKeepGrowingClipped) {
+    UseProportions(1, 0, 0, 0, 0, 0);
+    NewFigure();
+    const std::vector<uint8_t> before(&TheMachine().frame[0][0],
+                                      &TheMachine().frame[0][0] + GraphicsWidth * GraphicsHeight);
+    constexpr int Generations = 12000; // 36000 pixels up: past the 16-bit edge
+    for (int generation = 0; generation < Generations; ++generation)
+        GrowGeneration();
+    const GrowthTip up = Frostlin.figure.LiveTips[0];
+    EXPECT_EQ(up.X, 314);
+    EXPECT_EQ(up.Y, Wrap16(168 - 3 * Generations));
+    EXPECT_EQ(Frostlin.figure.LiveTips[3].X, Wrap16(318 + 4 * Generations));
+
+    for (int y = 0; y < GraphicsHeight; ++y) {
+        for (int x = 0; x < GraphicsWidth; ++x) {
+            const bool inArea = x >= DrawingArea.x1 && x <= DrawingArea.x2 && y >= DrawingArea.y1 &&
+                                y <= DrawingArea.y2;
+            if (!inArea) {
+                ASSERT_EQ(ScreenPixel(x, y), before[y * GraphicsWidth + x]) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Settings a user can type that no figure was meant to have. Grown under the
+// sanitizers, none may write outside the figure's storage or let the tips
+// pass the limit; a figure that cannot reach its limit grows on unharmed.
+struct HostileCase {
+    const char* name;
+    int16_t proportions[BlockKinds]; // draw order
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const HostileCase HostileCases[] = {
+    {"AllNegative", {-99, -99, -99, -99, -99, -99}},
+    {"NegativeStraight", {-5, 0, 0, 1, 0, 0}},
+    {"TotalWrapsNegative", {32767, 1, 0, 0, 0, 0}},
+    {"TotalWrapsToZero", {-32768, 0, 0, 0, 0, -32768}},
+    {"LargestTyped", {999, 999, 999, 999, 999, 999}},
+    {"HexadecimalBranches", {0, 0, 0, 0, 255, 255}},
+    {"OnlyTee", {0, 0, 0, 255, 0, 0}},
+    {"NegativeSplitsOnly", {0, 0, 0, -1, -1, -1}},
+};
+
+class HostileSettings : public FrostlinGrowth, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileSettings, GrowWithinTheStorageAndTheLimit) {
+    const int16_t* p = GetParam().proportions;
+    UseProportions(p[0], p[1], p[2], p[3], p[4], p[5]);
+    Frostlin.settings.BranchLimit = 8192;
+    NewFigure();
+    for (int generation = 0;
+         generation < 3000 && Frostlin.figure.TipCount != Frostlin.settings.BranchLimit;
+         ++generation) {
+        GrowGeneration();
+        const int16_t tips = Frostlin.figure.TipCount;
+        ASSERT_LE(tips, Frostlin.settings.BranchLimit);
+        ASSERT_EQ(tips % 4, 0);
+        ASSERT_EQ((tips / 4) & (tips / 4 - 1), 0) << tips; // 4 times a power of two
+    }
+    // The finishing generations of a small figure, however many they are.
+    const int16_t tips = Frostlin.figure.TipCount;
+    if (tips == Frostlin.settings.BranchLimit) {
+        ReleaseFigure();
+        Frostlin.settings.BranchLimit = 128;
+        NewFigure();
+        GrowToLimit();
+    }
+    FinishFigure();
+    EXPECT_LE(Frostlin.figure.TipCount, Frostlin.settings.BranchLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frostlin, HostileSettings, ::testing::ValuesIn(HostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
