@@ -13,6 +13,7 @@ constexpr uint8_t standardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59
 constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr char32_t UpperHalfBlock = 0x2580;
+constexpr char32_t LowerHalfBlock = 0x2584;
 
 int Distance(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -66,7 +67,8 @@ uint8_t ColourOfBlock(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], in
                       int y0, int y1) {
     int counts[16] = {};
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) ++counts[pixels[y][x] & 15];
+        for (int x = x0; x < x1; ++x)
+            ++counts[pixels[y][x] & 15];
     uint8_t best = 0;
     int bestCount = 0;
     for (uint8_t c = 1; c < 16; ++c)
@@ -95,7 +97,9 @@ uint32_t RgbOfHardwareColour(uint8_t c) {
     return (component(2, 5) << 16) | (component(1, 4) << 8) | component(0, 3);
 }
 
-uint8_t AnsiOfTextColour(uint8_t colour) { return ansiOfText[colour & 15]; }
+uint8_t AnsiOfTextColour(uint8_t colour) {
+    return ansiOfText[colour & 15];
+}
 
 TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth) {
     if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(standardPalette[colour & 15]);
@@ -109,7 +113,8 @@ TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth dept
         struct Table {
             uint8_t ansi[64];
         } t{};
-        for (uint8_t i = 0; i < 64; ++i) t.ansi[i] = AnsiOfTextColour(NearestTextColour(i));
+        for (uint8_t i = 0; i < 64; ++i)
+            t.ansi[i] = AnsiOfTextColour(NearestTextColour(i));
         return t;
     }();
     return nearest.ansi[c];
@@ -174,7 +179,8 @@ void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth
     if (frame.columns <= 0 || frame.rows <= 0) return;
     const PictureArea area = PictureAreaFor(frame.columns, frame.rows);
     TerminalColour colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = TerminalColourOfHardware(palette[i], depth);
+    for (int i = 0; i < 16; ++i)
+        colours[i] = TerminalColourOfHardware(palette[i], depth);
     const int pixelRows = area.rows * 2;
     for (int row = 0; row < area.rows; ++row) {
         int topFrom, topTo, bottomFrom, bottomTo;
@@ -183,14 +189,18 @@ void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth
         for (int column = 0; column < area.columns; ++column) {
             int from, to;
             SourceRange(column, area.columns, GraphicsWidth, from, to);
-            const TerminalColour top = colours[ColourOfBlock(pixels, from, to, topFrom, topTo)];
-            const TerminalColour bottom =
-                colours[ColourOfBlock(pixels, from, to, bottomFrom, bottomTo)];
+            const uint8_t topNumber = ColourOfBlock(pixels, from, to, topFrom, topTo);
+            const uint8_t bottomNumber = ColourOfBlock(pixels, from, to, bottomFrom, bottomTo);
+            const TerminalColour top = colours[topNumber], bottom = colours[bottomNumber];
             TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
             // Two equal halves are a blank in the background colour: fewer bytes.
-            cell.glyph = top == bottom ? U' ' : UpperHalfBlock;
-            cell.foreground = top;
-            cell.background = bottom;
+            // Otherwise colour 0 goes in the cell's background where it
+            // can, as it does in most cells of a picture, so the terminal
+            // is seldom told a new background.
+            const bool lowerBlock = top != bottom && topNumber == 0;
+            cell.glyph = top == bottom ? U' ' : lowerBlock ? LowerHalfBlock : UpperHalfBlock;
+            cell.foreground = lowerBlock ? bottom : top;
+            cell.background = lowerBlock ? top : bottom;
         }
     }
 }
@@ -211,7 +221,8 @@ void ComposeTooSmallMessage(TerminalFrame& frame) {
         }
         lines[count++] = rest.substr(0, take);
         rest.remove_prefix(take);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
     }
     const int shownLines = std::min(count, frame.rows);
     const int top = (frame.rows - shownLines) / 2;

@@ -93,6 +93,28 @@ TEST(TerminalWriter, SecondFrameSendsOnlyTheChangedCell) {
     ExpectShows(screen, changed);
 }
 
+TEST(TerminalWriter, ShortUnchangedGapsAreSentAgainOnlyWhereTheyLookTheSame) {
+    TextPage page(0x1F);
+    TerminalWriter writer;
+    std::string first;
+    WriteFrameChanges(writer, TextFrame(page, ColourDepth::Ansi16, 80, 25, 0, 0, 0x0F0F), first);
+    page.Put(1, 3, "Please make it", 0x1F); // one-blank gaps in the same colours
+    page.Put(1, 5, "ab", 0x1F);
+    page.Put(3, 5, "-", 0x4E); // unchanged below, in other colours
+    std::string second;
+    WriteFrameChanges(writer, TextFrame(page, ColourDepth::Ansi16, 80, 25, 0, 0, 0x0F0F), second);
+    page.Put(1, 5, "xy", 0x1F);
+    page.Put(4, 5, "z", 0x1F);
+    std::string third;
+    const TerminalFrame last = TextFrame(page, ColourDepth::Ansi16, 80, 25, 0, 0, 0x0F0F);
+    WriteFrameChanges(writer, last, third);
+    EXPECT_NE(second.find("Please make it"), std::string::npos) << "blanks instead of moves";
+    EXPECT_EQ(std::count(third.begin(), third.end(), 'H'), 2) << "a move over the red cell";
+    ScreenModel screen(80, 25);
+    screen.Apply(first + second + third);
+    ExpectShows(screen, last);
+}
+
 TEST(TerminalWriter, KeepsTheScreenRightOverManyRandomChanges) {
     // Frames that differ in scattered cells, colours and cursor: the
     // terminal must end up showing exactly the last one.
@@ -372,14 +394,15 @@ TEST(TerminalGraphics, HalfBlocksShowTopAndBottomThroughThePalette) {
         ClearTerminalFrame(frame, 80, 25);
         ComposeGraphicsScreen(picture->pixels, picture->palette, depth, frame);
         const TerminalCell& top = CellAt(frame, area.left + 5, area.top + 3);
-        EXPECT_EQ(top.glyph, U' ');
+        EXPECT_EQ(top.glyph, U' ') << "one colour: a blank, the cheapest cell";
         EXPECT_EQ(top.background, ansi ? AnsiOfTextColour(4) : 0xFF0000u);
         const TerminalCell& bottom = CellAt(frame, area.left + 5, area.top + 23);
         EXPECT_EQ(bottom.background, ansi ? AnsiOfTextColour(1) : 0x0000AAu);
-        const TerminalCell& corner = CellAt(frame, area.left, area.top);
-        EXPECT_EQ(corner.glyph, U'▀');
-        EXPECT_EQ(corner.foreground, ansi ? AnsiOfTextColour(0) : 0x000000u);
-        EXPECT_EQ(corner.background, ansi ? AnsiOfTextColour(2) : 0x00AA00u);
+        const CellHalves corner = HalvesOf(CellAt(frame, area.left, area.top));
+        EXPECT_EQ(corner.top, ansi ? AnsiOfTextColour(0) : 0x000000u);
+        EXPECT_EQ(corner.bottom, ansi ? AnsiOfTextColour(2) : 0x00AA00u);
+        EXPECT_EQ(CellAt(frame, area.left, area.top).background, corner.top)
+            << "colour 0 stays the background, so the terminal is seldom told a new one";
         EXPECT_EQ(CellAt(frame, area.left - 1, area.top), TerminalCell{}) << "left of the picture";
         EXPECT_FALSE(frame.cursorVisible);
     }
@@ -415,7 +438,9 @@ TEST(TerminalGraphics, AChangedPixelResendsOnlyItsCell) {
     out.clear();
     WriteFrameChanges(writer, frame, out);
     EXPECT_EQ(std::count(out.begin(), out.end(), 'H'), 1) << "one cursor move, one cell";
-    EXPECT_NE(out.find("\xe2\x96\x80"), std::string::npos) << "a half block";
+    EXPECT_TRUE(out.find("\xe2\x96\x80") != std::string::npos ||
+                out.find("\xe2\x96\x84") != std::string::npos)
+        << "a half block";
     screen.Apply(out);
     ExpectShows(screen, frame);
 }

@@ -157,3 +157,14 @@ struct ScreenModel {
         return false;
     }
 };
+
+// The colours of a cell's upper and lower half as a picture shows them.
+struct CellHalves {
+    TerminalColour top, bottom;
+};
+inline CellHalves HalvesOf(const TerminalCell& cell) {
+    if (cell.glyph == U'\u2580') return {cell.foreground, cell.background};
+    if (cell.glyph == U'\u2584') return {cell.background, cell.foreground};
+    if (cell.glyph == U'\u2588') return {cell.foreground, cell.foreground};
+    return {cell.background, cell.background};
+}
