@@ -19,9 +19,10 @@ Entry Named(const char* name, int16_t code) {
     return e;
 }
 
-// Lists live for the whole run, as the programs' do: kept here, they stay
-// reachable and the leak checker of the sanitizer build leaves them be.
-std::vector<ItemList*> keptLists;
+// Lists live for the whole run, as the programs' do: kept here, in storage
+// that is never destroyed, they stay reachable after the tests end and the
+// leak checker of the sanitizer build leaves them be.
+std::vector<ItemList*>& keptLists = *new std::vector<ItemList*>;
 
 const Entry* AsEntry(void* item) {
     return static_cast<const Entry*>(item);

@@ -51,8 +51,9 @@ const std::vector<MenuTitle> VortleMenus = {
 };
 
 // Bars live for the whole run, as the programs keep theirs in a static
-// record; every bar a test builds stays here.
-std::deque<MenuBar> bars;
+// record; every bar a test builds stays here, in storage that is never
+// destroyed, so the leak checker still sees their lists and windows.
+std::deque<MenuBar>& bars = *new std::deque<MenuBar>;
 
 MenuBar& BuildBar(const std::vector<MenuTitle>& titles) {
     MenuBar& bar = bars.emplace_back();
