@@ -46,8 +46,7 @@ constexpr GraphicsCosts cost = {
 // so that a pixel costs an add and a compare.
 constexpr uint64_t ChargeBatch = 1'000'000;
 
-constexpr uint8_t StandardPalette[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                         56, 57, 58, 59, 60, 61, 62, 63};
+constexpr uint8_t StandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 struct Box {
     int left, top, right, bottom; // screen coordinates, inclusive
@@ -89,9 +88,13 @@ void Charge(uint64_t nanoseconds) {
     }
 }
 
-int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+int16_t Wrap16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
-uint8_t ColourNumber(uint16_t n) { return static_cast<uint8_t>(n & 15); }
+uint8_t ColourNumber(uint16_t n) {
+    return static_cast<uint8_t>(n & 15);
+}
 
 // The machine whose graphics screen is open, or nullptr (and the error set).
 // A test may have replaced the machine since the screen was opened.
@@ -124,8 +127,12 @@ bool Inside(const Box& b, int x, int y) {
 
 // Screen coordinates of a view-relative point; wide enough that no 16-bit
 // coordinate wraps back onto the screen.
-int ScreenX(int16_t x) { return graphics.view.left + x; }
-int ScreenY(int16_t y) { return graphics.view.top + y; }
+int ScreenX(int16_t x) {
+    return graphics.view.left + x;
+}
+int ScreenY(int16_t y) {
+    return graphics.view.top + y;
+}
 
 // A line in screen coordinates. It is always stepped from the same end,
 // whichever end the caller named first: from the smaller x when it is
@@ -144,8 +151,8 @@ int RasterLine(Machine& m, int x1, int y1, int x2, int y2, uint8_t colour) {
     const int left = std::min(x1, x2), right = std::max(x1, x2);
     const int top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (right < clip.left || left > clip.right || bottom < clip.top || top > clip.bottom) return 0;
-    const bool whole = left >= clip.left && right <= clip.right && top >= clip.top &&
-                       bottom <= clip.bottom;
+    const bool whole =
+        left >= clip.left && right <= clip.right && top >= clip.top && bottom <= clip.bottom;
 
     const int major = wide ? dx : dy, minor = wide ? dy : dx;
     const int minorStep = wide ? (y2 >= y1 ? 1 : -1) : (x2 >= x1 ? 1 : -1);
@@ -189,7 +196,8 @@ void Fill(Machine& m, Box b, uint8_t colour) {
     Charge(cost.fillSetUp);
     if (b.left > b.right || b.top > b.bottom) return;
     const int width = b.right - b.left + 1;
-    for (int y = b.top; y <= b.bottom; ++y) std::memset(&m.frame[y][b.left], colour, width);
+    for (int y = b.top; y <= b.bottom; ++y)
+        std::memset(&m.frame[y][b.left], colour, width);
     Charge(cost.fillPixel * static_cast<uint64_t>(width) * (b.bottom - b.top + 1));
 }
 
@@ -222,21 +230,22 @@ void PutWord(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t GetWord(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 // ---- Text ----
 
 // The stroked font has the printable ASCII characters only; the rest of the
 // code page is drawn as its nearest ASCII look-alike, indexed by code.
-constexpr char StrokeLookAlike[257] =
-    " OO*****oOo**??*><|!PS-|^v><L-^v" // 0..31
-    " !\"#$%&'()*+,-./0123456789:;<=>?" // 32..63
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_" // 64..95
-    "`abcdefghijklmnopqrstuvwxyz{|}~^" // 96..127
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf" // 128..159
-    "aiounNao?--24!<>###|++++++|+++++" // 160..191
-    "+++++-+++++++=+++++++++++++#####" // 192..223
-    "aBGpSsutFTOd8fen=+><||/~o..vn2# "; // 224..255
+constexpr char StrokeLookAlike[257] = " OO*****oOo**??*><|!PS-|^v><L-^v"  // 0..31
+                                      " !\"#$%&'()*+,-./0123456789:;<=>?" // 32..63
+                                      "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_" // 64..95
+                                      "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 96..127
+                                      "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 128..159
+                                      "aiounNao?--24!<>###|++++++|+++++"  // 160..191
+                                      "+++++-+++++++=+++++++++++++#####"  // 192..223
+                                      "aBGpSsutFTOd8fen=+><||/~o..vn2# "; // 224..255
 
 // The stroked font's scale: capitals stand 2 pixels high per size step, so
 // at size 4 "Q R P" fits the 10-pixel corner the crystal screen leaves it.
@@ -290,11 +299,13 @@ void DrawBitmapText(Machine& m, int left, int top, std::string_view text) {
         for (int row = 0; row < 8; ++row) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!(glyph[row] & (0x80 >> bit))) continue;
-                const Box dot = {std::max(x0 + bit * s, clip.left), std::max(top + row * s, clip.top),
+                const Box dot = {std::max(x0 + bit * s, clip.left),
+                                 std::max(top + row * s, clip.top),
                                  std::min(x0 + bit * s + s - 1, clip.right),
                                  std::min(top + row * s + s - 1, clip.bottom)};
                 for (int y = dot.top; y <= dot.bottom; ++y)
-                    for (int x = dot.left; x <= dot.right; ++x) m.frame[y][x] = graphics.drawColour;
+                    for (int x = dot.left; x <= dot.right; ++x)
+                        m.frame[y][x] = graphics.drawColour;
             }
         }
         Charge(cost.bitmapCharacter * s * s);
@@ -331,9 +342,13 @@ void DrawStrokeText(Machine& m, int left, int top, std::string_view text) {
 
 // The driver and the font are linked into every program, so registering
 // them cannot fail.
-int16_t RegisterGraphicsDriver() { return EgaDriver; }
+int16_t RegisterGraphicsDriver() {
+    return EgaDriver;
+}
 
-int16_t RegisterSmallFont() { return SmallFont; }
+int16_t RegisterSmallFont() {
+    return SmallFont;
+}
 
 void OpenGraphics(int16_t& driver, int16_t& mode) {
     if (!HaveMachine()) {
@@ -360,10 +375,13 @@ void OpenGraphics(int16_t& driver, int16_t& mode) {
         return;
     }
 
-    const bool reopening = graphics.open && graphics.machine == &m;
+    // Opening again while open keeps the text mode to go back to. A fresh
+    // machine (tests make one per case) may lie where the last one did, so
+    // its text mode counts, not what this library remembers.
+    const bool reopening =
+        graphics.open && graphics.machine == &m && m.displayMode == EgaGraphicsMode;
     if (!reopening)
-        graphics.textModeBefore =
-            m.displayMode == EgaGraphicsMode ? m.startupMode : m.displayMode;
+        graphics.textModeBefore = m.displayMode == EgaGraphicsMode ? m.startupMode : m.displayMode;
     // The mode set loses every text page, as on the adapter.
     for (uint32_t i = 0; i < VideoRamSize; i += 2) {
         m.videoRam[i] = ' ';
@@ -417,17 +435,28 @@ void SetBackgroundColor(uint16_t n) {
     Charge(cost.paletteEntry);
 }
 
-uint16_t BackgroundColor() { return graphics.background; }
+uint16_t BackgroundColor() {
+    return graphics.background;
+}
 
-void SetDrawColor(uint16_t n) { graphics.drawColour = ColourNumber(n); }
+void SetDrawColor(uint16_t n) {
+    graphics.drawColour = ColourNumber(n);
+}
 
-uint16_t DrawColor() { return graphics.drawColour; }
+uint16_t DrawColor() {
+    return graphics.drawColour;
+}
 
 void PlotPixel(int16_t x, int16_t y, uint16_t n) {
+    // The one operation a picture is made of pixel by pixel: kept to a
+    // handful of instructions.
     Machine* m = Screen();
     if (m == nullptr) return;
     const int sx = ScreenX(x), sy = ScreenY(y);
-    if (Inside(graphics.clipBox, sx, sy)) m->frame[sy][sx] = ColourNumber(n);
+    const Box& clip = graphics.clipBox;
+    if (static_cast<unsigned>(sx - clip.left) <= static_cast<unsigned>(clip.right - clip.left) &&
+        static_cast<unsigned>(sy - clip.top) <= static_cast<unsigned>(clip.bottom - clip.top))
+        m->frame[sy][sx] = ColourNumber(n);
     Charge(cost.pixel);
 }
 
@@ -545,11 +574,21 @@ void DrawImage(int16_t x, int16_t y, const void* buffer, uint16_t mode) {
             const uint8_t p = in[row * h.width + col] & 15;
             uint8_t& q = m->frame[sy][sx];
             switch (mode) {
-            case 1: q = (q ^ p) & 15; break; // exclusive or
-            case 2: q = (q | p) & 15; break; // or
-            case 3: q = q & p; break;        // and
-            case 4: q = ~p & 15; break;      // inverted copy
-            default: q = p; break;           // copy
+            case 1:
+                q = (q ^ p) & 15;
+                break; // exclusive or
+            case 2:
+                q = (q | p) & 15;
+                break; // or
+            case 3:
+                q = q & p;
+                break; // and
+            case 4:
+                q = ~p & 15;
+                break; // inverted copy
+            default:
+                q = p;
+                break; // copy
             }
         }
     }
@@ -579,7 +618,9 @@ uint16_t TextWidth(std::string_view text) {
     return static_cast<uint16_t>(std::min(BoxOf(text).width, 0xFFFF));
 }
 
-uint16_t TextHeight(std::string_view text) { return static_cast<uint16_t>(BoxOf(text).height); }
+uint16_t TextHeight(std::string_view text) {
+    return static_cast<uint16_t>(BoxOf(text).height);
+}
 
 void DrawText(int16_t x, int16_t y, std::string_view text) {
     Machine* m = Screen();

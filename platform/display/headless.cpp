@@ -1,13 +1,35 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../screenshot.h"
 #include "frontend.h"
 
 namespace {
 
-bool StartHeadless(std::string&) { return true; }
-void StopHeadless() {}
+// VPC_SCREENSHOT names a PNG file that gets the last screen when the
+// program ends: the only way to see what a headless run showed.
+std::string screenshotPath;
+
+bool StartHeadless(std::string&) {
+    const char* path = std::getenv("VPC_SCREENSHOT");
+    screenshotPath = path != nullptr ? path : "";
+    return true;
+}
+
+void StopHeadless() {
+    if (screenshotPath.empty() || !HaveMachine()) return;
+    std::string error;
+    if (!WriteScreenshot(TheMachine(), screenshotPath, error))
+        std::fprintf(stderr, "vpc: %s\n", error.c_str());
+}
+
 void RestoreHeadless() {}
 
 const FrontEnd headless{"headless", StartHeadless, StopHeadless, RestoreHeadless};
 
 } // namespace
 
-const FrontEnd& HeadlessFrontEnd() { return headless; }
+const FrontEnd& HeadlessFrontEnd() {
+    return headless;
+}
