@@ -114,6 +114,15 @@ TEST_F(LineEditor, RefusedKeysRingOnlyWhileBeepOnError) {
     }
 }
 
+TEST_F(LineEditor, OtherExtendedKeysAreIgnoredWithoutABell) {
+    // Insertion is the only mode: Ins changes nothing, nor do Home, End or F1.
+    const Edited e = Edit({"abc", 10, 2}, {Extended(ScanIns), Extended(ScanHome), Extended(ScanEnd),
+                                           Extended(ScanF1), Plain('x'), Enter});
+    EXPECT_EQ(e.text, "axbc");
+    EXPECT_EQ(e.bells, 0u);
+    EXPECT_EQ(e.cursorColumn, FieldColumn + 2);
+}
+
 TEST_F(LineEditor, DeletingRedrawsTheRestAndBlanksTheOldEnd) {
     Edited e = Edit({"abcdef", 10, 3}, {Del, Enter});
     EXPECT_EQ(e.text, "abdef");
