@@ -103,28 +103,28 @@ struct FrameFigures {
     double composeMs = 0;
 };
 
-FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, int linesPerFrame) {
-    auto picture = std::make_unique<Picture>();
-    AddLines(*picture, 400);
+// The first frame drawn whole, then frames after a change each.
+template <typename Compose, typename Change>
+FrameFigures MeasureFrames(ColourDepth depth, int columns, int rows, int frames, Compose compose,
+                           Change change) {
     TerminalWriter writer;
     writer.depth = depth;
     TerminalFrame frame;
     std::string out;
-    auto compose = [&] {
+    auto send = [&] {
         ClearTerminalFrame(frame, columns, rows);
-        ComposeGraphicsScreen(picture->pixels, picture->palette, depth, frame);
+        compose(frame);
         out.clear();
         WriteFrameChanges(writer, frame, out);
     };
-    compose();
+    send();
     FrameFigures f;
     f.first = out.size();
-    const int frames = 100;
     std::size_t total = 0;
     const auto start = Clock::now();
     for (int i = 0; i < frames; ++i) {
-        AddLines(*picture, linesPerFrame);
-        compose();
+        change();
+        send();
         total += out.size();
     }
     f.composeMs = SecondsSince(start) * 1000 / frames;
@@ -132,43 +132,34 @@ FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, int linesP
     return f;
 }
 
+FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, int linesPerFrame) {
+    auto picture = std::make_unique<Picture>();
+    AddLines(*picture, 400);
+    return MeasureFrames(
+        depth, columns, rows, 100,
+        [&](TerminalFrame& frame) {
+            ComposeGraphicsScreen(picture->pixels, picture->palette, depth, frame);
+        },
+        [&] { AddLines(*picture, linesPerFrame); });
+}
+
 FrameFigures TextFrames(ColourDepth depth, int cellsPerFrame) {
     uint8_t page[ScreenColumns * ScreenRows * 2];
-    for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
-        page[2 * i] = static_cast<uint8_t>('A' + Next(26));
-        page[2 * i + 1] = static_cast<uint8_t>(Next(128));
-    }
+    auto putRandomCell = [&page](int cell) {
+        page[2 * cell] = static_cast<uint8_t>('A' + Next(26));
+        page[2 * cell + 1] = static_cast<uint8_t>(Next(128));
+    };
+    for (int i = 0; i < ScreenColumns * ScreenRows; ++i)
+        putRandomCell(i);
     TextScreen screen;
     screen.cells = page;
     screen.cursorShape = 0x2000;
-    TerminalWriter writer;
-    writer.depth = depth;
-    TerminalFrame frame;
-    std::string out;
-    auto compose = [&] {
-        ClearTerminalFrame(frame, 80, 25);
-        ComposeTextScreen(screen, depth, frame);
-        out.clear();
-        WriteFrameChanges(writer, frame, out);
-    };
-    compose();
-    FrameFigures f;
-    f.first = out.size();
-    const int frames = 200;
-    std::size_t total = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        for (int k = 0; k < cellsPerFrame; ++k) {
-            const int cell = Next(2000);
-            page[2 * cell] = static_cast<uint8_t>('A' + Next(26));
-            page[2 * cell + 1] = static_cast<uint8_t>(Next(128));
-        }
-        compose();
-        total += out.size();
-    }
-    f.composeMs = SecondsSince(start) * 1000 / frames;
-    f.perFrame = static_cast<double>(total) / frames;
-    return f;
+    return MeasureFrames(
+        depth, 80, 25, 200, [&](TerminalFrame& frame) { ComposeTextScreen(screen, depth, frame); },
+        [&] {
+            for (int k = 0; k < cellsPerFrame; ++k)
+                putRandomCell(Next(2000));
+        });
 }
 
 const char* DepthName(ColourDepth depth) {
