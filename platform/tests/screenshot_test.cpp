@@ -1,0 +1,163 @@
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/font8x14.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+};
+
+// Decodes a PNG file the way any viewer would; empty when it is not one.
+Picture ReadPng(const std::string& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgb = std::move(rgb);
+    return picture;
+}
+
+class Screenshot_ : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartTestMachine();
+        dir = fs::temp_directory_path() / ("screenshot_test." + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string File(const char* name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+TEST(HardwareColour, TwoThirdsAndOneThirdOfEachGun) {
+    struct Case {
+        uint8_t hardware;
+        uint32_t rgb;
+    };
+    const Case cases[] = {{0, 0x000000},  {1, 0x0000AA},  {2, 0x00AA00},  {4, 0xAA0000},
+                          {7, 0xAAAAAA},  {20, 0xAA5500}, {56, 0x555555}, {57, 0x5555FF},
+                          {38, 0xFFAA00}, {63, 0xFFFFFF}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HardwareColourRgb(c.hardware), c.rgb) << int(c.hardware);
+}
+
+TEST_F(Screenshot_, AGraphicsPictureComesOutThroughThePalette) {
+    int16_t driver = DetectDriver, mode = 0;
+    OpenGraphics(driver, mode);
+    ASSERT_EQ(GraphicsError(), GraphicsOk);
+    PaletteRecord palette;
+    DefaultPalette(palette);
+    palette.colours[3] = 38;
+    SetPalette(palette);
+    SetBackgroundColor(6); // entry 0 shows brown
+    PlotPixel(0, 0, 3);
+    PlotPixel(639, 349, 15);
+    SetDrawColor(9);
+    DrawLine(10, 20, 110, 20);
+
+    const std::string path = File("picture.png");
+    std::string error;
+    ASSERT_TRUE(WriteScreenshot(path, error)) << error;
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u);
+    ASSERT_EQ(p.height, 350u);
+    EXPECT_EQ(p.At(0, 0), 0xFFAA00u);
+    EXPECT_EQ(p.At(639, 349), 0xFFFFFFu);
+    EXPECT_EQ(p.At(1, 0), 0xAA5500u); // the background
+    EXPECT_EQ(p.At(10, 20), 0x5555FFu);
+    EXPECT_EQ(p.At(110, 20), 0x5555FFu);
+    EXPECT_EQ(p.At(111, 20), 0xAA5500u);
+}
+
+TEST_F(Screenshot_, TheTextScreenComesOutInTheCharacterGeneratorsShapes) {
+    Machine& m = TheMachine();
+    uint8_t* page = &m.videoRam[(ColourTextSegment << 4) - VideoRamBase];
+    const uint8_t cells[][2] = {{'A', 0x1E}, {'A', 0x9E}, {201, 0x47}}; // the second blinks
+    for (int i = 0; i < 3; ++i) {
+        page[i * 2] = cells[i][0];
+        page[i * 2 + 1] = cells[i][1];
+    }
+    page[(24 * 80 + 79) * 2] = 219; // full block, bottom right, grey on black
+    const std::string path = File("text.png");
+    std::string error;
+    ASSERT_TRUE(WriteScreenshot(path, error)) << error;
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u);
+    ASSERT_EQ(p.height, 350u);
+    const uint32_t ink[3] = {0xFFFF55, 0xFFFF55, 0xAAAAAA};
+    const uint32_t paper[3] = {0x0000AA, 0x0000AA, 0xAA0000};
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < Font8x14Rows; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool set = Font8x14[cells[i][0]][y] & (0x80 >> x);
+                ASSERT_EQ(p.At(i * 8 + x, y), set ? ink[i] : paper[i])
+                    << "cell " << i << " at " << x << "," << y;
+            }
+    EXPECT_EQ(p.At(639, 349), 0xAAAAAAu);
+    EXPECT_EQ(p.At(632, 336), 0xAAAAAAu);
+    EXPECT_EQ(p.At(631, 349), 0x000000u);
+}
+
+TEST_F(Screenshot_, AFileThatCannotBeWrittenIsReported) {
+    const std::string path = File("no such directory/screen.png");
+    std::string error;
+    EXPECT_FALSE(WriteScreenshot(path, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
+    // The crystal program ends by itself when memory is short, after its
+    // message in red on row 3.
+    const std::string program = std::string(std::getenv("VPC_DISK")) + "/FROSTLIN.EXE";
+    const std::string path = File("last.png");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("VPC_DISPLAY", "headless", 1);
+        setenv("VPC_MEMORY", "0", 1);
+        setenv("VPC_SCREENSHOT", path.c_str(), 1);
+        unsetenv("VPC_MACHINE_FD");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u);
+    int red = 0;
+    for (int y = 2 * 14; y < 3 * 14; ++y)
+        for (int x = 0; x < 640; ++x)
+            red += p.At(x, y) == 0xAA0000u;
+    EXPECT_GT(red, 100);
+}
+
+} // namespace
