@@ -60,7 +60,7 @@ TEST_F(DosPrinter, WritesToAnAbsoluteHostPath) {
 }
 
 TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenIsDeviceWriteFault160) {
-    for (const std::string printer : {std::string("off"), drives.disk.string()}) {
+    for (const std::string& printer : {std::string("off"), drives.disk.string()}) {
         StartWithPrinter(printer);
         int code = -1;
         try {
