@@ -67,11 +67,11 @@ void PlaceCursorAtOffset(uint16_t offset) {
                            static_cast<uint8_t>((offset % RowBytes) / CellBytes));
 }
 
-} // namespace
-
 uint16_t CellOffset(uint8_t column, uint8_t row) {
     return Wrap16((row - 1) * RowBytes + (column - 1) * CellBytes);
 }
+
+} // namespace
 
 void WriteCellRun(uint8_t character, char direction, uint8_t column, uint8_t row, uint8_t count,
                   uint8_t attribute) {
