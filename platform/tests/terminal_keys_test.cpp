@@ -15,15 +15,21 @@ constexpr uint16_t Break = 0xFFFF; // stands for a Ctrl+Break in the expectation
 std::vector<uint16_t> Decode(const std::string& bytes, bool expire = true) {
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;
-    for (char c : bytes) DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
+    for (char c : bytes)
+        DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
     if (expire) ExpireKeyDecoder(decoder, keys);
     std::vector<uint16_t> words;
-    for (const DecodedKey& k : keys) words.push_back(k.isBreak ? Break : k.keyWord);
+    for (const DecodedKey& k : keys)
+        words.push_back(k.isBreak ? Break : k.keyWord);
     return words;
 }
 
-uint16_t Ext(uint8_t scan) { return ExtendedKeyWord(scan); }
-uint16_t Ch(char c) { return KeyWordForCharacter(static_cast<uint8_t>(c)); }
+uint16_t Ext(uint8_t scan) {
+    return ExtendedKeyWord(scan);
+}
+uint16_t Ch(char c) {
+    return KeyWordForCharacter(static_cast<uint8_t>(c));
+}
 
 struct KeyCase {
     const char* what;
@@ -47,23 +53,33 @@ const KeyCase keyCases[] = {
     {"Backspace as BS", "\b", {0x0E08}},
     {"Tab", "\t", {0x0F09}},
     {"Ctrl+A", "\x01", {0x1E01}},
-    {"Ctrl+C is a break, not a key", "a\x03" "b", {Ch('a'), Break, Ch('b')}},
+    {"Ctrl+C is a break, not a key",
+     "a\x03"
+     "b",
+     {Ch('a'), Break, Ch('b')}},
     {"Ctrl+@", std::string(1, '\0'), {0x0300}},
-    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(ScanUp), Ext(ScanDown), Ext(ScanRight), Ext(ScanLeft)}},
+    {"arrows",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {Ext(ScanUp), Ext(ScanDown), Ext(ScanRight), Ext(ScanLeft)}},
     {"arrows in cursor-key mode", "\x1bOA\x1bOD", {Ext(ScanUp), Ext(ScanLeft)}},
-    {"Ctrl+arrows", "\x1b[1;5C\x1b[1;5D\x1b[1;5A\x1b[1;5B",
+    {"Ctrl+arrows",
+     "\x1b[1;5C\x1b[1;5D\x1b[1;5A\x1b[1;5B",
      {Ext(ScanCtrlRight), Ext(ScanCtrlLeft), Ext(ScanCtrlUp), Ext(ScanCtrlDown)}},
     {"Shift+arrow is the arrow", "\x1b[1;2C", {Ext(ScanRight)}},
     {"Alt+arrow", "\x1b[1;3A", {Ext(152)}},
     {"Shift+Tab", "\x1b[Z", {Ext(ScanShiftTab)}},
-    {"Home and End, both forms", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
+    {"Home and End, both forms",
+     "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
      {Ext(ScanHome), Ext(ScanEnd), Ext(ScanHome), Ext(ScanEnd), Ext(ScanHome), Ext(ScanEnd)}},
-    {"Ins, Del, PgUp, PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+    {"Ins, Del, PgUp, PgDn",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
      {Ext(ScanIns), Ext(ScanDel), Ext(ScanPgUp), Ext(ScanPgDn)}},
-    {"Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home, Ctrl+End", "\x1b[5;5~\x1b[6;5~\x1b[1;5H\x1b[1;5F",
+    {"Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home, Ctrl+End",
+     "\x1b[5;5~\x1b[6;5~\x1b[1;5H\x1b[1;5F",
      {Ext(ScanCtrlPgUp), Ext(ScanCtrlPgDn), Ext(ScanCtrlHome), Ext(ScanCtrlEnd)}},
     {"F1 to F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
-    {"F5 to F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+    {"F5 to F12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      {Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(ScanF10), Ext(ScanF11), Ext(ScanF12)}},
     {"Shift+F1 and Ctrl+F5", "\x1b[1;2P\x1b[15;5~", {Ext(84), Ext(98)}},
     {"F1 and F5 of the Linux console", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
@@ -72,22 +88,35 @@ const KeyCase keyCases[] = {
     {"keypad centre", "\x1b[E", {Ext(ScanCenter)}},
     {"UTF-8 back to code page 437", "\xc3\xa9\xe2\x95\x94\xce\xb1", {0x0082, 0x00C9, 0x00E0}},
     {"a smiley typed as its code", "\xe2\x98\xba", {0x0001}},
-    {"UTF-8 without a code page 437 byte is dropped", "\xe2\x82\xac" "a", {Ch('a')}},
-    {"broken UTF-8 is dropped and the next byte kept", "\xc3" "a", {Ch('a')}},
-    {"overlong UTF-8 is dropped", "\xe0\x81\x81" "b", {Ch('b')}},
-    {"stray continuation byte dropped", "\x80" "c", {Ch('c')}},
+    {"UTF-8 without a code page 437 byte is dropped",
+     "\xe2\x82\xac"
+     "a",
+     {Ch('a')}},
+    {"broken UTF-8 is dropped and the next byte kept",
+     "\xc3"
+     "a",
+     {Ch('a')}},
+    {"overlong UTF-8 is dropped",
+     "\xe0\x81\x81"
+     "b",
+     {Ch('b')}},
+    {"stray continuation byte dropped",
+     "\x80"
+     "c",
+     {Ch('c')}},
     {"Esc alone after the timeout", "\x1b", {Ch(KeyEsc)}},
     {"Esc Esc", "\x1b\x1b", {Ch(KeyEsc), Ch(KeyEsc)}},
     {"Esc then a letter at once", "\x1bq", {Ch(KeyEsc), Ch('q')}},
     {"Esc [ left unfinished is Esc and [", "\x1b[", {Ch(KeyEsc), Ch('[')}},
-    {"unfinished sequence keeps what was typed", "\x1b[12", {Ch(KeyEsc), Ch('['), Ch('1'), Ch('2')}},
+    {"unfinished sequence keeps what was typed",
+     "\x1b[12",
+     {Ch(KeyEsc), Ch('['), Ch('1'), Ch('2')}},
     {"Esc O unfinished", "\x1bO", {Ch(KeyEsc), Ch('O')}},
-    {"unknown sequences are dropped", "\x1b[200~x\x1b[I\x1b[?1;2c\x1b[99~",
-     {Ch('x')}},
-    {"an endless sequence is dropped whole",
-     "\x1b[" + std::string(100, '1') + "~z", {Ch('z')}},
+    {"unknown sequences are dropped", "\x1b[200~x\x1b[I\x1b[?1;2c\x1b[99~", {Ch('x')}},
+    {"an endless sequence is dropped whole", "\x1b[" + std::string(100, '1') + "~z", {Ch('z')}},
     {"a control byte breaks a sequence off", "\x1b[1\r", {Ch(KeyEsc), Ch('['), Ch('1'), 0x1C0D}},
-    {"Esc inside a sequence starts a new one", "\x1b[1\x1b[A",
+    {"Esc inside a sequence starts a new one",
+     "\x1b[1\x1b[A",
      {Ch(KeyEsc), Ch('['), Ch('1'), Ext(ScanUp)}},
 };
 

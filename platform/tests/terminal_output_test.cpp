@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/codepage437.h"
+#include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
 #include "platform/machine.h"
@@ -443,6 +444,31 @@ TEST(TerminalGraphics, AChangedPixelResendsOnlyItsCell) {
         << "a half block";
     screen.Apply(out);
     ExpectShows(screen, frame);
+}
+
+TEST(TerminalCapabilities, ColourDepthAndCursorStylesComeFromTheEnvironment) {
+    struct Case {
+        const char* colorTerm;
+        const char* term;
+        ColourDepth depth;
+        bool cursorStyles;
+    };
+    const Case cases[] = {
+        {"truecolor", "xterm-256color", ColourDepth::TrueColour, true},
+        {"24bit", "tmux-256color", ColourDepth::TrueColour, true},
+        {nullptr, "xterm-256color", ColourDepth::Ansi16, true},
+        {"", "screen", ColourDepth::Ansi16, true},
+        {"yes", "linux", ColourDepth::Ansi16, false},
+        {"truecolor", "vt100", ColourDepth::TrueColour, false},
+        {nullptr, nullptr, ColourDepth::Ansi16, false},
+    };
+    for (const Case& c : cases) {
+        const TerminalCapabilities caps = CapabilitiesFor(c.colorTerm, c.term);
+        const std::string what = std::string(c.colorTerm ? c.colorTerm : "(none)") + " / " +
+                                 (c.term ? c.term : "(none)");
+        EXPECT_EQ(caps.depth, c.depth) << what;
+        EXPECT_EQ(caps.cursorStyles, c.cursorStyles) << what;
+    }
 }
 
 TEST(TerminalSequences, GiveBackUndoesTheTakeOver) {
