@@ -80,6 +80,12 @@ struct GraphicsState {
 
 GraphicsState graphics;
 
+} // namespace
+
+PixelPath ThePixelPath;
+
+namespace {
+
 void Charge(uint64_t nanoseconds) {
     graphics.pendingCost += nanoseconds;
     if (graphics.pendingCost >= ChargeBatch) {
@@ -96,6 +102,23 @@ uint8_t ColourNumber(uint16_t n) {
     return static_cast<uint8_t>(n & 15);
 }
 
+// How many pixels the inline path plots between charges to the clock.
+constexpr uint32_t PixelsPerCharge = 128;
+
+// Follows the open screen, the view and the clip box into PlotPixel's path.
+void UpdatePixelPath() {
+    PixelPath& p = ThePixelPath;
+    if (!graphics.open || graphics.machine == nullptr) {
+        p = PixelPath{};
+        return;
+    }
+    p.origin = &graphics.machine->frame[graphics.view.top][graphics.view.left];
+    p.clipLeft = graphics.clipBox.left - graphics.view.left;
+    p.clipTop = graphics.clipBox.top - graphics.view.top;
+    p.clipWidth = static_cast<uint32_t>(graphics.clipBox.right - graphics.clipBox.left);
+    p.clipHeight = static_cast<uint32_t>(graphics.clipBox.bottom - graphics.clipBox.top);
+}
+
 // The machine whose graphics screen is open, or nullptr (and the error set).
 // A test may have replaced the machine since the screen was opened.
 Machine* Screen() {
@@ -103,6 +126,7 @@ Machine* Screen() {
         return graphics.machine;
     graphics.open = false;
     graphics.error = GraphicsNotInitialised;
+    UpdatePixelPath();
     return nullptr;
 }
 
@@ -393,6 +417,7 @@ void OpenGraphics(int16_t& driver, int16_t& mode) {
     graphics.open = true;
     graphics.machine = &m;
     ResetDrawingState();
+    UpdatePixelPath();
     graphics.error = GraphicsOk;
     Charge(cost.modeSet);
 }
@@ -406,6 +431,7 @@ int16_t GraphicsError() {
 void ReturnToTextMode() {
     if (!graphics.open) return;
     graphics.open = false;
+    UpdatePixelPath();
     if (!HaveMachine() || &TheMachine() != graphics.machine) return;
     std::memcpy(graphics.machine->palette, StandardPalette, sizeof StandardPalette);
     SelectTextMode(graphics.textModeBefore);
@@ -447,17 +473,21 @@ uint16_t DrawColor() {
     return graphics.drawColour;
 }
 
-void PlotPixel(int16_t x, int16_t y, uint16_t n) {
-    // The one operation a picture is made of pixel by pixel: kept to a
-    // handful of instructions.
+void PlotPixelFully(int16_t x, int16_t y, uint16_t n) {
     Machine* m = Screen();
     if (m == nullptr) return;
+    // The clock is paid a batch of pixels ahead; the inline path counts
+    // them off until the next batch is due.
+    Charge(cost.pixel * PixelsPerCharge);
+    ThePixelPath.pixelsUntilCharge = PixelsPerCharge - 1;
     const int sx = ScreenX(x), sy = ScreenY(y);
-    const Box& clip = graphics.clipBox;
-    if (static_cast<unsigned>(sx - clip.left) <= static_cast<unsigned>(clip.right - clip.left) &&
-        static_cast<unsigned>(sy - clip.top) <= static_cast<unsigned>(clip.bottom - clip.top))
-        m->frame[sy][sx] = ColourNumber(n);
-    Charge(cost.pixel);
+    if (Inside(graphics.clipBox, sx, sy)) m->frame[sy][sx] = ColourNumber(n);
+}
+
+void ForgetGraphicsScreen() {
+    graphics.open = false;
+    graphics.machine = nullptr;
+    UpdatePixelPath();
 }
 
 uint16_t PixelAt(int16_t x, int16_t y) {
@@ -522,6 +552,7 @@ void SetViewArea(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip) {
     graphics.view = {x1, y1, x2, y2};
     graphics.clip = clip;
     graphics.clipBox = clip ? graphics.view : WholeScreen;
+    UpdatePixelPath();
     MovePen(0, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine.h"
 #include "shortstring.h"
 
 struct PaletteRecord {
@@ -42,7 +43,32 @@ uint16_t BackgroundColor();
 void SetDrawColor(uint16_t n);
 uint16_t DrawColor();
 
-void PlotPixel(int16_t x, int16_t y, uint16_t n);
+// PlotPixel's own path, inline: the pictures are made pixel by pixel, and a
+// call into the library for every pixel would cost several times the pixel
+// itself. Only graphics.cpp changes it; while no screen is open, or when the
+// clock is due its charge, pixelsUntilCharge is 0 and the pixel takes the
+// library's full path.
+struct PixelPath {
+    uint8_t* origin = nullptr;              // the frame byte of the view's (0, 0)
+    int32_t clipLeft = 0, clipTop = 0;      // the clip box in view coordinates
+    uint32_t clipWidth = 0, clipHeight = 0; // its size less one
+    uint32_t pixelsUntilCharge = 0;
+};
+extern PixelPath ThePixelPath;
+void PlotPixelFully(int16_t x, int16_t y, uint16_t n);
+
+inline void PlotPixel(int16_t x, int16_t y, uint16_t n) {
+    PixelPath& p = ThePixelPath;
+    if (p.pixelsUntilCharge == 0) return PlotPixelFully(x, y, n);
+    --p.pixelsUntilCharge;
+    if (static_cast<uint32_t>(x - p.clipLeft) <= p.clipWidth &&
+        static_cast<uint32_t>(y - p.clipTop) <= p.clipHeight)
+        p.origin[y * GraphicsWidth + x] = static_cast<uint8_t>(n & 15);
+}
+
+// For the machine: the machine is going away, and any screen open on it with it.
+void ForgetGraphicsScreen();
+
 uint16_t PixelAt(int16_t x, int16_t y); // view-relative, 0 outside the screen
 void MovePen(int16_t x, int16_t y);
 void DrawLineTo(int16_t x, int16_t y);

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "graphics.h"
+
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
@@ -134,6 +136,7 @@ int HostAliveDescriptor() { return attachment.aliveReadFd; }
 
 void DestroyMachine() {
     if (attachment.machine == nullptr) return;
+    ForgetGraphicsScreen(); // its frame buffer goes with the mapping
     munmap(attachment.machine, sizeof(Machine));
     if (attachment.memoryFd >= 0) close(attachment.memoryFd);
     if (attachment.host) {

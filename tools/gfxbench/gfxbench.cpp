@@ -3,11 +3,15 @@
 // storing one byte per pixel into a 640x350 array), so the ratios say what
 // the surface's own bookkeeping costs.
 //
-//   gfxbench [SECONDS_PER_MEASUREMENT]
+// With "paced" it measures the same operations at the default speed
+// instead, the pace a picture builds at as the user sees it.
+//
+//   gfxbench [SECONDS_PER_MEASUREMENT] [paced]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "platform/graphics.h"
 #include "platform/machine.h"
@@ -47,8 +51,8 @@ uint64_t PlainRound() {
 }
 
 uint64_t PlotRound() {
-    static uint16_t colour = 0;
-    ++colour;
+    static uint16_t round = 0;
+    const uint16_t colour = ++round;
     for (int16_t y = 0; y < GraphicsHeight; ++y)
         for (int16_t x = 0; x < GraphicsWidth; ++x)
             PlotPixel(x, y, colour + x);
@@ -76,19 +80,32 @@ uint64_t ClearRound() {
     return 1;
 }
 
+bool paced = false;
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) secondsEach = std::atof(argv[1]);
     if (!(secondsEach > 0)) secondsEach = 0.5;
+    paced = argc > 2 && std::string(argv[2]) == "paced";
     setenv("VPC_DISPLAY", "headless", 1);
-    setenv("VPC_SPEED", "max", 1);
-    StartTestMachine();
+    StartTestMachine([](MachineSettings& s) {
+        s.speedMax = !paced;
+        s.speed = 1;
+    });
     int16_t driver = DetectDriver, mode = 0;
     OpenGraphics(driver, mode);
     if (GraphicsError() != GraphicsOk) {
         std::fprintf(stderr, "gfxbench: the graphics screen did not open\n");
         return 1;
+    }
+    if (paced) {
+        // A period EGA PC's pace: what the governor lets through at speed 1.
+        std::printf("at the default speed\n");
+        std::printf("PlotPixel               %12.0f /s\n", Rate(PlotRound));
+        std::printf("DrawLine, 2..8 px       %12.0f px/s\n", Rate(ShortLineRound));
+        std::printf("ClearViewArea (screen)  %12.1f /s\n", Rate(ClearRound));
+        return 0;
     }
 
     const double limit = Rate(PlainRound);
@@ -97,12 +114,13 @@ int main(int argc, char** argv) {
     const double clears = Rate(ClearRound);
     const double screenBytes = static_cast<double>(GraphicsWidth) * GraphicsHeight;
 
+    std::printf("unthrottled, against plain byte stores into a 640x350 array\n");
     std::printf("plain byte stores       %12.0f /s\n", limit);
-    std::printf("PlotPixel               %12.0f /s   %.2fx the plain stores' time\n", plot,
+    std::printf("PlotPixel               %12.0f /s   takes %.2fx a plain store\n", plot,
                 limit / plot);
-    std::printf("DrawLine, 2..8 px       %12.0f px/s %.2fx the plain stores' time\n", lines,
+    std::printf("DrawLine, 2..8 px       %12.0f px/s takes %.2fx a plain store per pixel\n", lines,
                 limit / lines);
-    std::printf("ClearViewArea (screen)  %12.0f /s   %.2fx the plain stores' time per pixel\n",
-                clears, limit / (clears * screenBytes));
+    std::printf("ClearViewArea (screen)  %12.0f /s   takes %.2fx a plain store per pixel\n", clears,
+                limit / (clears * screenBytes));
     return 0;
 }
