@@ -37,14 +37,16 @@ template <std::size_t Capacity> struct ShortString {
     void Assign(std::string_view s) {
         // Copy through a temporary: s may point into this very string.
         const std::size_t n = std::min(s.size(), Capacity);
+        length = static_cast<uint8_t>(n);
+        if (n == 0) return; // an empty view may carry no address at all
         char copy[Capacity];
         std::memcpy(copy, s.data(), n);
         std::memcpy(text, copy, n);
-        length = static_cast<uint8_t>(n);
     }
     void Append(std::string_view s) {
         const std::size_t room = Capacity - length;
         const std::size_t n = std::min(s.size(), room);
+        if (n == 0) return;
         std::memmove(text + length, s.data(), n);
         length = static_cast<uint8_t>(length + n);
     }
