@@ -12,10 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,10 @@ struct WayOut {
     int expectCode;
 };
 
+void PrintTo(const WayOut& way, std::ostream* out) {
+    *out << way.what;
+}
+
 class TerminalWayOut : public testing::TestWithParam<WayOut> {};
 
 TEST_P(TerminalWayOut, LeavesTheTerminalAsItFoundIt) {
@@ -221,7 +227,22 @@ const WayOut waysOut[] = {
     {"a segmentation fault", "s", 0, SIGSEGV, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pty, TerminalWayOut, testing::ValuesIn(waysOut));
+// "a run-time error" runs as ARunTimeError.
+std::string WayOutName(const testing::TestParamInfo<WayOut>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = info.param.what; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, TerminalWayOut, testing::ValuesIn(waysOut), WayOutName);
 
 TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
     PtyProgram program;
