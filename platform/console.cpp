@@ -19,10 +19,16 @@ struct Console {
 
 Console console;
 
-uint8_t Page() { return TheMachine().activePage; }
+uint8_t Page() {
+    return TheMachine().activePage;
+}
 
-int AbsoluteColumn() { return TheMachine().cursorColumn[Page() & 7]; }
-int AbsoluteRow() { return TheMachine().cursorRow[Page() & 7]; }
+int AbsoluteColumn() {
+    return TheMachine().cursorColumn[Page() & 7];
+}
+int AbsoluteRow() {
+    return TheMachine().cursorRow[Page() & 7];
+}
 
 void PlaceCursor(int column, int row) {
     VideoSetCursorPosition(Page(), static_cast<uint8_t>(row), static_cast<uint8_t>(column));
@@ -55,12 +61,18 @@ void PutCharacter(uint8_t c) {
     int row = AbsoluteRow();
     ClampCursorToWindow(column, row);
     switch (c) {
-    case 7: RingBell(); return;
+    case 7:
+        RingBell();
+        return;
     case 8:
         if (column > console.left) --column;
         break;
-    case 10: NewLine(row); break;
-    case 13: column = console.left; break;
+    case 10:
+        NewLine(row);
+        break;
+    case 13:
+        column = console.left;
+        break;
     default: {
         PlaceCursor(column, row);
         VideoWriteCharAttr(Page(), c, console.attribute, 1);
@@ -75,8 +87,10 @@ void PutCharacter(uint8_t c) {
 }
 
 void PutText(std::string_view text, int width) {
-    for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) PutCharacter(' ');
-    for (char c : text) PutCharacter(static_cast<uint8_t>(c));
+    for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad)
+        PutCharacter(' ');
+    for (char c : text)
+        PutCharacter(static_cast<uint8_t>(c));
 }
 
 } // namespace
@@ -113,29 +127,45 @@ void MoveCursor(int column, int row) {
     PlaceCursor(c, r);
 }
 
-int CursorColumn() { return AbsoluteColumn() - console.left + 1; }
-int CursorRow() { return AbsoluteRow() - console.top + 1; }
+int CursorColumn() {
+    return AbsoluteColumn() - console.left + 1;
+}
+int CursorRow() {
+    return AbsoluteRow() - console.top + 1;
+}
 
 WindowOrigin TextWindowOrigin() {
     return {static_cast<uint8_t>(console.left), static_cast<uint8_t>(console.top)};
 }
 
 void SetTextColor(uint8_t c) {
-    console.attribute = static_cast<uint8_t>((console.attribute & 0x70) | (c & 0x0F) |
-                                             (c >= 16 ? 0x80 : 0));
+    console.attribute =
+        static_cast<uint8_t>((console.attribute & 0x70) | (c & 0x0F) | (c >= 16 ? 0x80 : 0));
 }
 
 void SetTextBackground(uint8_t c) {
     console.attribute = static_cast<uint8_t>((console.attribute & 0x8F) | ((c & 0x07) << 4));
 }
 
-uint8_t TextAttribute() { return console.attribute; }
-void SetTextAttribute(uint8_t attribute) { console.attribute = attribute; }
+uint8_t TextAttribute() {
+    return console.attribute;
+}
+void SetTextAttribute(uint8_t attribute) {
+    console.attribute = attribute;
+}
 
-void WriteText(std::string_view text, int width) { PutText(text, width); }
-void WriteText(const char* text, int width) { PutText(text, width); }
-void WriteNumber(long value, int width) { PutText(std::to_string(value), width); }
-void WriteChar(char c) { PutCharacter(static_cast<uint8_t>(c)); }
+void WriteText(std::string_view text, int width) {
+    PutText(text, width);
+}
+void WriteText(const char* text, int width) {
+    PutText(text, width);
+}
+void WriteNumber(long value, int width) {
+    PutText(std::to_string(value), width);
+}
+void WriteChar(char c) {
+    PutCharacter(static_cast<uint8_t>(c));
+}
 void WriteLine() {
     PutCharacter(13);
     PutCharacter(10);
@@ -144,7 +174,9 @@ void WriteLine(std::string_view text, int width) {
     PutText(text, width);
     WriteLine();
 }
-void WriteLine(const char* text, int width) { WriteLine(std::string_view(text), width); }
+void WriteLine(const char* text, int width) {
+    WriteLine(std::string_view(text), width);
+}
 void WriteNumberLine(long value, int width) {
     WriteNumber(value, width);
     WriteLine();
@@ -177,18 +209,23 @@ String255 ReadLine(uint8_t capacity) {
 }
 
 void WaitMilliseconds(uint16_t ms) {
+    SettleGovernor();
     timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0) {
     }
     ResyncGovernor();
 }
 
-uint8_t StartupTextMode() { return TheMachine().startupMode; }
+uint8_t StartupTextMode() {
+    return TheMachine().startupMode;
+}
 
 void SelectTextMode(uint8_t mode) {
     Machine& m = TheMachine();
-    if (m.settings.adapter == Adapter::Mono) mode = MonoTextMode;
-    else if (mode != MonoTextMode) mode = ColourTextMode;
+    if (m.settings.adapter == Adapter::Mono)
+        mode = MonoTextMode;
+    else if (mode != MonoTextMode)
+        mode = ColourTextMode;
     m.displayMode = mode;
     m.activePage = 0;
     const uint32_t base = (static_cast<uint32_t>(TextSegmentOfMode(mode)) << 4) - VideoRamBase;

@@ -42,6 +42,26 @@ constexpr uint64_t ForgiveAfter = 50000000;
 
 } // namespace
 
+namespace {
+
+// Brings the virtual clock up to date with what was charged and sleeps off
+// any lead it has over real time.
+void LookAtTheClock() {
+    governor.virtualNow += governor.pending * governor.scale / 1024;
+    governor.pending = 0;
+    const uint64_t real = RealNow() - governor.origin;
+    if (governor.virtualNow > real) {
+        const uint64_t ahead = governor.virtualNow - real;
+        timespec t{static_cast<time_t>(ahead / 1000000000u),
+                   static_cast<long>(ahead % 1000000000u)};
+        nanosleep(&t, nullptr);
+    } else if (real - governor.virtualNow > ForgiveAfter) {
+        governor.virtualNow = real;
+    }
+}
+
+} // namespace
+
 void ChargeTime(uint64_t nanoseconds) {
     if (!governor.ready) {
         if (!HaveMachine()) return;
@@ -49,17 +69,12 @@ void ChargeTime(uint64_t nanoseconds) {
     }
     if (governor.off) return;
     governor.pending += nanoseconds;
-    if (governor.pending < LookEvery) return;
-    governor.virtualNow += governor.pending * governor.scale / 1024;
-    governor.pending = 0;
-    const uint64_t real = RealNow() - governor.origin;
-    if (governor.virtualNow > real) {
-        const uint64_t ahead = governor.virtualNow - real;
-        timespec t{static_cast<time_t>(ahead / 1000000000u), static_cast<long>(ahead % 1000000000u)};
-        nanosleep(&t, nullptr);
-    } else if (real - governor.virtualNow > ForgiveAfter) {
-        governor.virtualNow = real;
-    }
+    if (governor.pending >= LookEvery) LookAtTheClock();
+}
+
+void SettleGovernor() {
+    if (!governor.ready || governor.off) return;
+    LookAtTheClock();
 }
 
 void ResyncGovernor() {

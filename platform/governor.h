@@ -7,6 +7,9 @@
 
 // Charges this many virtual nanoseconds; may sleep.
 void ChargeTime(uint64_t nanoseconds);
+// Pays off what was charged but not yet slept, so work done just before a
+// wait is not lost from the pace.
+void SettleGovernor();
 // Forgets any debt, e.g. after the program waited for a key.
 void ResyncGovernor();
 

@@ -32,7 +32,7 @@ struct GraphicsCosts {
 constexpr GraphicsCosts cost = {
     .modeSet = 30'000'000,
     .pixel = 7'000,
-    .lineSetUp = 15'000,
+    .lineSetUp = 35'000,
     .linePixel = 2'000,
     .fillSetUp = 20'000,
     .fillPixel = 60,
