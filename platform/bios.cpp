@@ -48,7 +48,9 @@ bool ClampBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, Box& box
 
 } // namespace
 
-void VideoSetCursorShape(uint16_t shape) { TheMachine().cursorShape = shape; }
+void VideoSetCursorShape(uint16_t shape) {
+    TheMachine().cursorShape = shape;
+}
 
 void VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
     Machine& m = TheMachine();
@@ -67,8 +69,10 @@ void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, 
     if (!ClampBox(top, left, bottom, right, b)) return;
     const int height = b.bottom - b.top + 1;
     const int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int r = b.top; r + n <= b.bottom; ++r) CopyRow(r + n, r, b.left, b.right);
-    for (int r = b.bottom - n + 1; r <= b.bottom; ++r) BlankRow(r, b.left, b.right, attribute);
+    for (int r = b.top; r + n <= b.bottom; ++r)
+        CopyRow(r + n, r, b.left, b.right);
+    for (int r = b.bottom - n + 1; r <= b.bottom; ++r)
+        BlankRow(r, b.left, b.right, attribute);
     ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
 }
 
@@ -78,8 +82,10 @@ void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left
     if (!ClampBox(top, left, bottom, right, b)) return;
     const int height = b.bottom - b.top + 1;
     const int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int r = b.bottom; r - n >= b.top; --r) CopyRow(r - n, r, b.left, b.right);
-    for (int r = b.top; r < b.top + n; ++r) BlankRow(r, b.left, b.right, attribute);
+    for (int r = b.bottom; r - n >= b.top; --r)
+        CopyRow(r - n, r, b.left, b.right);
+    for (int r = b.top; r < b.top + n; ++r)
+        BlankRow(r, b.left, b.right, attribute);
     ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
 }
 
@@ -108,9 +114,13 @@ uint16_t VideoReadCharAttr(uint8_t page) {
     return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
 }
 
-uint8_t VideoCurrentMode() { return TheMachine().displayMode; }
+uint8_t VideoCurrentMode() {
+    return TheMachine().displayMode;
+}
 
-void RingBell() { TheMachine().bellCount.fetch_add(1, std::memory_order_relaxed); }
+void RingBell() {
+    TheMachine().bellCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 void DosWriteChar(uint8_t character) {
     Machine& m = TheMachine();
@@ -120,12 +130,18 @@ void DosWriteChar(uint8_t character) {
     if (row >= ScreenRows) row = ScreenRows - 1;
     if (column >= ScreenColumns) column = ScreenColumns - 1;
     switch (character) {
-    case 7: RingBell(); return;
+    case 7:
+        RingBell();
+        return;
     case 8:
         if (column > 0) --column;
         break;
-    case 10: ++row; break;
-    case 13: column = 0; break;
+    case 10:
+        ++row;
+        break;
+    case 13:
+        column = 0;
+        break;
     default:
         Cell(page, row, column)[0] = character; // the teletype keeps the cell's attribute
         ChargeTime(CostTextCell);
@@ -144,4 +160,6 @@ void DosWriteChar(uint8_t character) {
     VideoSetCursorPosition(page, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
 }
 
-uint8_t DosReadKey() { return ReadKey(); }
+uint8_t DosReadKey() {
+    return ReadKey();
+}

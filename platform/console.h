@@ -10,8 +10,8 @@
 // Output, clearing and scrolling stay inside the window; the cursor goes to
 // its top left. An impossible box is ignored.
 void SetTextWindow(int x1, int y1, int x2, int y2);
-void ClearWindow();      // blanks in TextAttribute, cursor home
-void ClearToEndOfLine(); // blanks from the cursor to the window's right edge
+void ClearWindow();                   // blanks in TextAttribute, cursor home
+void ClearToEndOfLine();              // blanks from the cursor to the window's right edge
 void MoveCursor(int column, int row); // window-relative; outside the window ignored
 int CursorColumn();                   // window-relative
 int CursorRow();

@@ -23,7 +23,7 @@ std::atomic<bool> hostShutDown{false};
 // the process the way the signal would have.
 void EndOnSignal(int signal) {
     EmergencyRestoreFrontEnd();
-    struct sigaction standard{};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(signal, &standard, nullptr);
@@ -31,7 +31,7 @@ void EndOnSignal(int signal) {
 }
 
 void InstallHostSignalHandlers() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = EndOnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
@@ -46,7 +46,9 @@ void ShutDownHost() {
     StopFrontEnd();
 }
 
-void SetEndProgramHandler(EndProgramHandler handler) { endProgramHandler = handler; }
+void SetEndProgramHandler(EndProgramHandler handler) {
+    endProgramHandler = handler;
+}
 
 void EndProgram(uint8_t code) {
     if (endProgramHandler != nullptr) {

@@ -22,8 +22,8 @@ void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
     // Shared (not private) futex: the writer may be another process. The
     // timeout only bounds a missed wake-up; nothing spins.
     timespec timeout{1, 0};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, expected, &timeout,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, expected, &timeout, nullptr,
+            0);
 }
 
 void FutexWakeAll(std::atomic<uint32_t>& word) {
@@ -42,13 +42,20 @@ uint8_t ScanCodeOf(uint8_t c) {
             return firstScan[r] + (p - shifted[r]);
     }
     switch (c) {
-    case KeyEsc: return 1;
-    case KeyBackspace: return 14;
-    case KeyTab: return 15;
-    case KeyEnter: return 28;
-    case 10: return 28; // Ctrl+Enter
-    case KeySpace: return 57;
-    default: break;
+    case KeyEsc:
+        return 1;
+    case KeyBackspace:
+        return 14;
+    case KeyTab:
+        return 15;
+    case KeyEnter:
+        return 28;
+    case 10:
+        return 28; // Ctrl+Enter
+    case KeySpace:
+        return 57;
+    default:
+        break;
     }
     if (c >= 1 && c <= 26) return ScanCodeOf(static_cast<uint8_t>('a' + c - 1)); // Ctrl+letter
     return 0;
@@ -56,7 +63,9 @@ uint8_t ScanCodeOf(uint8_t c) {
 
 } // namespace
 
-uint16_t KeyWordForCharacter(uint8_t ascii) { return BiosKeyWord(ScanCodeOf(ascii), ascii); }
+uint16_t KeyWordForCharacter(uint8_t ascii) {
+    return BiosKeyWord(ScanCodeOf(ascii), ascii);
+}
 
 bool KeyWaiting() {
     ChargeTime(CostKeyPoll);
@@ -111,7 +120,8 @@ bool PushKey(uint16_t keyWord) {
 }
 
 void TypeText(const char* text) {
-    for (; *text; ++text) PushKey(KeyWordForCharacter(static_cast<uint8_t>(*text)));
+    for (; *text; ++text)
+        PushKey(KeyWordForCharacter(static_cast<uint8_t>(*text)));
 }
 
 void ClearKeyboard() {

@@ -42,7 +42,9 @@ constexpr uint8_t ScanCtrlDown = 145;
 constexpr uint16_t BiosKeyWord(uint8_t scan, uint8_t ascii) {
     return static_cast<uint16_t>((scan << 8) | ascii);
 }
-constexpr uint16_t ExtendedKeyWord(uint8_t scan) { return BiosKeyWord(scan, 0); }
+constexpr uint16_t ExtendedKeyWord(uint8_t scan) {
+    return BiosKeyWord(scan, 0);
+}
 
 // The key word a PC keyboard gives for a plain character (letters, digits,
 // punctuation, control keys), scan code included.

@@ -75,9 +75,15 @@ void WatchHost(int fd) {
 
 } // namespace
 
-Machine& TheMachine() { return *attachment.machine; }
-bool HaveMachine() { return attachment.machine != nullptr; }
-bool IsMachineHost() { return attachment.host; }
+Machine& TheMachine() {
+    return *attachment.machine;
+}
+bool HaveMachine() {
+    return attachment.machine != nullptr;
+}
+bool IsMachineHost() {
+    return attachment.host;
+}
 
 void CreateMachine(const MachineSettings& settings) {
     DestroyMachine();
@@ -132,7 +138,9 @@ bool AttachMachine() {
     return true;
 }
 
-int HostAliveDescriptor() { return attachment.aliveReadFd; }
+int HostAliveDescriptor() {
+    return attachment.aliveReadFd;
+}
 
 void DestroyMachine() {
     if (attachment.machine == nullptr) return;
@@ -163,11 +171,13 @@ void ResetMachine() {
     std::memset(m.cursorRow, 0, sizeof m.cursorRow);
     m.cursorShape = mono ? 0x0B0C : 0x0607;
     m.keyHead.store(m.keyTail.load());
-    m.printerStatus = std::strcmp(m.settings.printer, "off") == 0 ? PrinterStatusOff
-                                                                   : PrinterStatusReady;
+    m.printerStatus =
+        std::strcmp(m.settings.printer, "off") == 0 ? PrinterStatusOff : PrinterStatusReady;
 }
 
-const char* MachineEnvironmentEntry() { return attachment.environmentEntry; }
+const char* MachineEnvironmentEntry() {
+    return attachment.environmentEntry;
+}
 
 uint8_t PeekByte(uint16_t segment, uint16_t offset) {
     if (uint8_t* p = AddressOf(segment, offset)) return *p;

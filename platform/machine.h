@@ -43,10 +43,10 @@ enum class DisplayKind : uint8_t { Auto, Headless, Terminal, Window };
 struct MachineSettings {
     Adapter adapter = Adapter::Ega;
     DisplayKind display = DisplayKind::Auto;
-    int32_t memoryKb = 640;  // conventional memory of the machine
-    double speed = 1.0;      // 1 = a period EGA PC
-    bool speedMax = false;   // no throttling at all
-    bool seeded = false;     // VPC_SEED given
+    int32_t memoryKb = 640; // conventional memory of the machine
+    double speed = 1.0;     // 1 = a period EGA PC
+    bool speedMax = false;  // no throttling at all
+    bool seeded = false;    // VPC_SEED given
     uint64_t seed = 0;
     char printer[SettingPathCapacity] = {};  // file or device the printer writes to; "off"
     char diskDir[SettingPathCapacity] = {};  // host directory of drive A:
@@ -61,9 +61,9 @@ struct Machine {
     uint8_t frame[GraphicsHeight][GraphicsWidth]; // colour numbers 0..15
     uint8_t palette[16];                          // hardware colour 0..63 shown for each number
 
-    uint8_t displayMode;   // DisplayMode
-    uint8_t startupMode;   // the text mode the machine came up in
-    uint8_t activePage;    // text page shown
+    uint8_t displayMode;             // DisplayMode
+    uint8_t startupMode;             // the text mode the machine came up in
+    uint8_t activePage;              // text page shown
     uint8_t cursorColumn[TextPages]; // 0-based, BIOS view
     uint8_t cursorRow[TextPages];
     uint16_t cursorShape; // start scan line high byte, end line low byte
@@ -78,8 +78,8 @@ struct Machine {
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
     std::atomic<int32_t> hostPid;
-    std::atomic<int32_t> foregroundPid;   // the program running now, Ctrl+Break ends it
-    std::atomic<uint32_t> breakRequests;  // Ctrl+Break presses not yet handled
+    std::atomic<int32_t> foregroundPid;  // the program running now, Ctrl+Break ends it
+    std::atomic<uint32_t> breakRequests; // Ctrl+Break presses not yet handled
     uint8_t printerStatus;
 
     MachineSettings settings;

@@ -9,7 +9,9 @@ namespace {
 // xoshiro128** : fast, small state, good statistical quality.
 uint32_t state[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u};
 
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 uint32_t Next() {
     const uint32_t result = Rotl(state[1] * 5, 7) * 9;
@@ -34,7 +36,8 @@ uint64_t SplitMix(uint64_t& x) {
 
 void SeedRandomWith(uint64_t seed) {
     uint64_t x = seed;
-    for (uint32_t& s : state) s = static_cast<uint32_t>(SplitMix(x));
+    for (uint32_t& s : state)
+        s = static_cast<uint32_t>(SplitMix(x));
     if ((state[0] | state[1] | state[2] | state[3]) == 0) state[0] = 1;
 }
 
@@ -46,13 +49,15 @@ void SeedRandom() {
         uint64_t x = m.settings.seed;
         const uint32_t n = m.seedingCount.fetch_add(1);
         uint64_t value = 0;
-        for (uint32_t i = 0; i <= n; ++i) value = SplitMix(x);
+        for (uint32_t i = 0; i <= n; ++i)
+            value = SplitMix(x);
         SeedRandomWith(value);
         return;
     }
     timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
-    SeedRandomWith(static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec));
+    SeedRandomWith(static_cast<uint64_t>(t.tv_sec) * 1000000000u +
+                   static_cast<uint64_t>(t.tv_nsec));
 }
 
 uint16_t RandomBelow(uint16_t n) {

@@ -40,11 +40,16 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
     s = MachineSettings{};
     if (const char* v = std::getenv("VPC_DISPLAY"); v && *v) {
         std::string_view d = v;
-        if (d == "sdl" || d == "window") s.display = DisplayKind::Window;
-        else if (d == "terminal") s.display = DisplayKind::Terminal;
-        else if (d == "headless") s.display = DisplayKind::Headless;
-        else if (d == "auto") s.display = DisplayKind::Auto;
-        else return Fail(error, "VPC_DISPLAY", v, "sdl, terminal, headless or auto");
+        if (d == "sdl" || d == "window")
+            s.display = DisplayKind::Window;
+        else if (d == "terminal")
+            s.display = DisplayKind::Terminal;
+        else if (d == "headless")
+            s.display = DisplayKind::Headless;
+        else if (d == "auto")
+            s.display = DisplayKind::Auto;
+        else
+            return Fail(error, "VPC_DISPLAY", v, "sdl, terminal, headless or auto");
     }
     if (const char* v = std::getenv("VPC_SPEED"); v && *v) {
         if (std::strcmp(v, "max") == 0) {
@@ -66,10 +71,14 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
     }
     if (const char* v = std::getenv("VPC_ADAPTER"); v && *v) {
         std::string_view a = v;
-        if (a == "ega" || a == "vga") s.adapter = Adapter::Ega;
-        else if (a == "mono" || a == "mda" || a == "hercules") s.adapter = Adapter::Mono;
-        else if (a == "none" || a == "cga") s.adapter = Adapter::None;
-        else return Fail(error, "VPC_ADAPTER", v, "ega, mono or none");
+        if (a == "ega" || a == "vga")
+            s.adapter = Adapter::Ega;
+        else if (a == "mono" || a == "mda" || a == "hercules")
+            s.adapter = Adapter::Mono;
+        else if (a == "none" || a == "cga")
+            s.adapter = Adapter::None;
+        else
+            return Fail(error, "VPC_ADAPTER", v, "ega, mono or none");
     }
     if (const char* v = std::getenv("VPC_MEMORY"); v && *v) {
         char* end = nullptr;

@@ -7,7 +7,9 @@
 
 namespace {
 
-[[noreturn]] void ThrowEnded(uint8_t code) { throw ProgramEnded{code}; }
+[[noreturn]] void ThrowEnded(uint8_t code) {
+    throw ProgramEnded{code};
+}
 
 } // namespace
 

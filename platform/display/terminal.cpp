@@ -122,8 +122,10 @@ void Present(Presenter& p, const Machine& m, Clock::time_point now) {
     }
     p.out.clear();
     const bool graphics = m.displayMode == EgaGraphicsMode;
-    if (graphics) p.textKnown = false;
-    else p.pictureKnown = false;
+    if (graphics)
+        p.textKnown = false;
+    else
+        p.pictureKnown = false;
     if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
         ClearTerminalFrame(p.frame, size.columns, size.rows);
         if (graphics) {
@@ -145,8 +147,10 @@ void Present(Presenter& p, const Machine& m, Clock::time_point now) {
 
 void Deliver(std::vector<DecodedKey>& keys) {
     for (const DecodedKey& key : keys) {
-        if (key.isBreak) RequestBreak(); // may end this process
-        else PushKey(key.keyWord);
+        if (key.isBreak)
+            RequestBreak(); // may end this process
+        else
+            PushKey(key.keyWord);
     }
     keys.clear();
 }
@@ -185,7 +189,8 @@ void RunTerminal() {
             uint8_t bytes[256];
             const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
             if (got > 0) {
-                for (ssize_t i = 0; i < got; ++i) DecodeKeyByte(decoder, bytes[i], keys);
+                for (ssize_t i = 0; i < got; ++i)
+                    DecodeKeyByte(decoder, bytes[i], keys);
                 escapeDeadline = Clock::now() + EscapeTimeout;
                 Deliver(keys);
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -203,7 +208,9 @@ void RunTerminal() {
 
 void StopTerminal();
 
-void StopAtExit() { StopTerminal(); }
+void StopAtExit() {
+    StopTerminal();
+}
 
 bool StartTerminal(std::string& error) {
     std::lock_guard<std::mutex> lock(session.stopping);
@@ -269,10 +276,14 @@ void StopTerminal() {
     session.wakeRead = session.wakeWrite = -1;
 }
 
-void RestoreTerminal() { GiveBackTerminal(); }
+void RestoreTerminal() {
+    GiveBackTerminal();
+}
 
 const FrontEnd terminal{"terminal", StartTerminal, StopTerminal, RestoreTerminal};
 
 } // namespace
 
-const FrontEnd& TerminalFrontEnd() { return terminal; }
+const FrontEnd& TerminalFrontEnd() {
+    return terminal;
+}

@@ -12,8 +12,29 @@ struct ExtendedKey {
 };
 
 enum KeyName : uint8_t {
-    Up, Down, Right, Left, Home, End, PgUp, PgDn, Ins, Del, Center,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Up,
+    Down,
+    Right,
+    Left,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Ins,
+    Del,
+    Center,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 constexpr ExtendedKey extendedKeys[] = {
@@ -28,9 +49,18 @@ constexpr ExtendedKey extendedKeys[] = {
     {ScanIns, ScanIns, 146, 162},
     {ScanDel, ScanDel, 147, 163},
     {ScanCenter, ScanCenter, 143, ScanCenter},
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107},
-    {63, 88, 98, 108}, {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {ScanF11, 135, 137, 139}, {ScanF12, 136, 138, 140},
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {ScanF11, 135, 137, 139},
+    {ScanF12, 136, 138, 140},
 };
 
 // The number of CSI n ~ for each key, as xterm, VTE and the Linux console send them.
@@ -39,9 +69,9 @@ struct TildeKey {
     KeyName key;
 };
 constexpr TildeKey tildeKeys[] = {
-    {1, Home}, {2, Ins},  {3, Del},  {4, End},  {5, PgUp}, {6, PgDn}, {7, Home},
-    {8, End},  {11, F1},  {12, F2},  {13, F3},  {14, F4},  {15, F5},  {17, F6},
-    {18, F7},  {19, F8},  {20, F9},  {21, F10}, {23, F11}, {24, F12},
+    {1, Home}, {2, Ins}, {3, Del}, {4, End},  {5, PgUp}, {6, PgDn}, {7, Home},
+    {8, End},  {11, F1}, {12, F2}, {13, F3},  {14, F4},  {15, F5},  {17, F6},
+    {18, F7},  {19, F8}, {20, F9}, {21, F10}, {23, F11}, {24, F12},
 };
 
 // The keypad in application mode (SS3 forms): ASCII and the keypad's own scan code.
@@ -56,16 +86,21 @@ constexpr KeypadKey keypadKeys[] = {
     {'x', '8', 0x48}, {'y', '9', 0x49}, {'X', '=', 0x0D},
 };
 
-void Emit(std::vector<DecodedKey>& out, uint16_t keyWord) { out.push_back({false, keyWord}); }
+void Emit(std::vector<DecodedKey>& out, uint16_t keyWord) {
+    out.push_back({false, keyWord});
+}
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl.
 void EmitExtended(std::vector<DecodedKey>& out, KeyName key, int modifier) {
     const ExtendedKey& k = extendedKeys[key];
     const int bits = modifier > 1 ? modifier - 1 : 0;
     uint8_t scan = k.plain;
-    if (bits & 4) scan = k.ctrl;
-    else if (bits & 2) scan = k.alt;
-    else if (bits & 1) scan = k.shift;
+    if (bits & 4)
+        scan = k.ctrl;
+    else if (bits & 2)
+        scan = k.alt;
+    else if (bits & 1)
+        scan = k.shift;
     Emit(out, ExtendedKeyWord(scan));
 }
 
@@ -102,23 +137,50 @@ SequenceParameters ParametersOf(const KeyDecoder& d) {
     return p;
 }
 
-int ModifierOf(const SequenceParameters& p) { return p.count >= 2 ? p.values[1] : 1; }
+int ModifierOf(const SequenceParameters& p) {
+    return p.count >= 2 ? p.values[1] : 1;
+}
 
 bool LetterKey(char final, KeyName& key) {
     switch (final) {
-    case 'A': key = Up; return true;
-    case 'B': key = Down; return true;
-    case 'C': key = Right; return true;
-    case 'D': key = Left; return true;
-    case 'H': key = Home; return true;
-    case 'F': key = End; return true;
-    case 'E': key = Center; return true;
-    case 'G': key = Center; return true;
-    case 'P': key = F1; return true;
-    case 'Q': key = F2; return true;
-    case 'R': key = F3; return true;
-    case 'S': key = F4; return true;
-    default: return false;
+    case 'A':
+        key = Up;
+        return true;
+    case 'B':
+        key = Down;
+        return true;
+    case 'C':
+        key = Right;
+        return true;
+    case 'D':
+        key = Left;
+        return true;
+    case 'H':
+        key = Home;
+        return true;
+    case 'F':
+        key = End;
+        return true;
+    case 'E':
+        key = Center;
+        return true;
+    case 'G':
+        key = Center;
+        return true;
+    case 'P':
+        key = F1;
+        return true;
+    case 'Q':
+        key = F2;
+        return true;
+    case 'R':
+        key = F3;
+        return true;
+    case 'S':
+        key = F4;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -166,11 +228,13 @@ void AbandonSequence(KeyDecoder& d, std::vector<DecodedKey>& out) {
     const uint8_t introducer = was == KeyDecoderState::Ss3 ? 'O' : '[';
     const uint8_t length = d.sequenceOverlong ? 0 : d.sequenceLength;
     char typed[sizeof d.sequence];
-    for (int i = 0; i < length; ++i) typed[i] = d.sequence[i];
+    for (int i = 0; i < length; ++i)
+        typed[i] = d.sequence[i];
     ResetSequence(d);
     DecodeGround(d, introducer, out);
     if (was == KeyDecoderState::LinuxFunction) DecodeGround(d, '[', out);
-    for (int i = 0; i < length; ++i) DecodeGround(d, static_cast<uint8_t>(typed[i]), out);
+    for (int i = 0; i < length; ++i)
+        DecodeGround(d, static_cast<uint8_t>(typed[i]), out);
 }
 
 void StartUtf8(KeyDecoder& d, uint8_t byte) {
@@ -206,13 +270,22 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
         d.state = KeyDecoderState::Escape;
         ResetSequence(d);
         return;
-    case KeyCtrlC: out.push_back({true, 0}); return;
-    case 0: Emit(out, BiosKeyWord(3, 0)); return; // Ctrl+@ as the PC gives it
+    case KeyCtrlC:
+        out.push_back({true, 0});
+        return;
+    case 0:
+        Emit(out, BiosKeyWord(3, 0));
+        return; // Ctrl+@ as the PC gives it
     case '\r':
-    case '\n': Emit(out, KeyWordForCharacter(KeyEnter)); return;
+    case '\n':
+        Emit(out, KeyWordForCharacter(KeyEnter));
+        return;
     case 0x7F:
-    case KeyBackspace: Emit(out, KeyWordForCharacter(KeyBackspace)); return;
-    default: break;
+    case KeyBackspace:
+        Emit(out, KeyWordForCharacter(KeyBackspace));
+        return;
+    default:
+        break;
     }
     if (byte < 0x80) {
         Emit(out, KeyWordForCharacter(byte));
@@ -225,7 +298,9 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
 
 void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
     switch (d.state) {
-    case KeyDecoderState::Ground: DecodeGround(d, byte, out); return;
+    case KeyDecoderState::Ground:
+        DecodeGround(d, byte, out);
+        return;
 
     case KeyDecoderState::Escape:
         if (byte == '[') {
@@ -248,15 +323,19 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
             return;
         }
         if (byte >= 0x20 && byte <= 0x3F) {
-            if (d.sequenceLength < sizeof d.sequence) d.sequence[d.sequenceLength++] = byte;
-            else d.sequenceOverlong = true;
+            if (d.sequenceLength < sizeof d.sequence)
+                d.sequence[d.sequenceLength++] = byte;
+            else
+                d.sequenceOverlong = true;
             return;
         }
         if (byte >= 0x40 && byte <= 0x7E) {
             const bool csi = d.state == KeyDecoderState::Csi;
             d.state = KeyDecoderState::Ground;
-            if (csi) DispatchCsi(d, static_cast<char>(byte), out);
-            else DispatchSs3(d, static_cast<char>(byte), out);
+            if (csi)
+                DispatchCsi(d, static_cast<char>(byte), out);
+            else
+                DispatchSs3(d, static_cast<char>(byte), out);
             ResetSequence(d);
             return;
         }

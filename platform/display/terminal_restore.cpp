@@ -82,4 +82,6 @@ void GiveBackTerminal() {
     errno = savedErrno;
 }
 
-bool TerminalHeld() { return getpid() == terminal.owner && terminal.held.load(); }
+bool TerminalHeld() {
+    return getpid() == terminal.owner && terminal.held.load();
+}

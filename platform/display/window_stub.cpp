@@ -1,4 +1,6 @@
 #include "frontend.h"
 
 // The window front end comes with SDL2; until then there is none.
-const FrontEnd* WindowFrontEnd() { return nullptr; }
+const FrontEnd* WindowFrontEnd() {
+    return nullptr;
+}

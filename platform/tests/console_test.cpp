@@ -104,8 +104,10 @@ TEST_F(Console, ColourRulesKeepBlinkAsTheyShould) {
     };
     for (const Case& k : cases) {
         SetTextAttribute(k.before);
-        if (k.foreground) SetTextColor(k.c);
-        else SetTextBackground(k.c);
+        if (k.foreground)
+            SetTextColor(k.c);
+        else
+            SetTextBackground(k.c);
         EXPECT_EQ(TextAttribute(), k.after) << "from " << int(k.before) << " with " << int(k.c);
     }
 }

@@ -2,9 +2,9 @@
 
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/testing.h"
 #include <chrono>
 #include <thread>
-#include "platform/testing.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST_F(Keyboard, TypeAheadIsKeptInOrder) {
     PushKey(ExtendedKeyWord(ScanUp));
     PushKey(KeyWordForCharacter(KeyEsc));
     const uint8_t expected[] = {'A', 'b', '1', 0, ScanUp, KeyEsc};
-    for (uint8_t e : expected) EXPECT_EQ(ReadKey(), e);
+    for (uint8_t e : expected)
+        EXPECT_EQ(ReadKey(), e);
     EXPECT_FALSE(KeyWaiting());
 }
 
@@ -46,10 +47,12 @@ TEST_F(Keyboard, PlainKeysCarryThePcScanCodes) {
 
 TEST_F(Keyboard, AFullRingDropsKeysAndBeeps) {
     const uint32_t bells = TheMachine().bellCount.load();
-    for (int i = 0; i < KeyRingSize; ++i) EXPECT_TRUE(PushKey(KeyWordForCharacter('x')));
+    for (int i = 0; i < KeyRingSize; ++i)
+        EXPECT_TRUE(PushKey(KeyWordForCharacter('x')));
     EXPECT_FALSE(PushKey(KeyWordForCharacter('y')));
     EXPECT_EQ(TheMachine().bellCount.load(), bells + 1);
-    for (int i = 0; i < KeyRingSize; ++i) EXPECT_EQ(ReadKey(), 'x');
+    for (int i = 0; i < KeyRingSize; ++i)
+        EXPECT_EQ(ReadKey(), 'x');
     EXPECT_FALSE(KeyWaiting());
 }
 

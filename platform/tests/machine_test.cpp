@@ -76,7 +76,8 @@ TEST_F(Machine_, AWriteAtTheCursorNeverRunsPastThePage) {
 
 TEST_F(Machine_, TheTeletypeScrollsAtTheBottom) {
     VideoSetCursorPosition(0, 24, 0);
-    for (char c : std::string("end\r\nnew")) DosWriteChar(static_cast<uint8_t>(c));
+    for (char c : std::string("end\r\nnew"))
+        DosWriteChar(static_cast<uint8_t>(c));
     EXPECT_EQ(ScreenText(1, 24, 3), "end");
     EXPECT_EQ(ScreenText(1, 25, 3), "new");
 }
@@ -96,8 +97,10 @@ TEST(Random, BelowStaysInRangeAndZeroGivesZero) {
         ASSERT_LT(r, 7);
         seen[r] = true;
     }
-    for (bool s : seen) EXPECT_TRUE(s);
-    for (int i = 0; i < 1000; ++i) ASSERT_LT(RandomBelow(65535), 65535);
+    for (bool s : seen)
+        EXPECT_TRUE(s);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_LT(RandomBelow(65535), 65535);
 }
 
 TEST(Random, AFixedSeedGivesTheSameSequenceOfSeedings) {
@@ -125,9 +128,9 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
         const char* variable;
         const char* value;
     };
-    for (Case c : {Case{"VPC_SPEED", "fast"}, Case{"VPC_ADAPTER", "tandy"},
-                   Case{"VPC_MEMORY", "2048"}, Case{"VPC_DISPLAY", "x11"},
-                   Case{"VPC_SEED", "abc"}}) {
+    for (Case c :
+         {Case{"VPC_SPEED", "fast"}, Case{"VPC_ADAPTER", "tandy"}, Case{"VPC_MEMORY", "2048"},
+          Case{"VPC_DISPLAY", "x11"}, Case{"VPC_SEED", "abc"}}) {
         setenv(c.variable, c.value, 1);
         MachineSettings s;
         std::string error;

@@ -14,7 +14,8 @@ namespace {
 
 void KeyWaitingPoll(benchmark::State& state) {
     StartTestMachine();
-    for (auto _ : state) benchmark::DoNotOptimize(KeyWaiting());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KeyWaiting());
 }
 BENCHMARK(KeyWaitingPoll);
 

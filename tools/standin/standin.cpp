@@ -18,7 +18,8 @@ void StandInMain() {
     // Double-line frame in code page 437.
     MoveCursor(left, top);
     WriteChar(static_cast<char>(201));
-    for (int i = 0; i < width - 2; ++i) WriteChar(static_cast<char>(205));
+    for (int i = 0; i < width - 2; ++i)
+        WriteChar(static_cast<char>(205));
     WriteChar(static_cast<char>(187));
     for (int r = 1; r < height - 1; ++r) {
         MoveCursor(left, top + r);
@@ -28,7 +29,8 @@ void StandInMain() {
     }
     MoveCursor(left, top + height - 1);
     WriteChar(static_cast<char>(200));
-    for (int i = 0; i < width - 2; ++i) WriteChar(static_cast<char>(205));
+    for (int i = 0; i < width - 2; ++i)
+        WriteChar(static_cast<char>(205));
     WriteChar(static_cast<char>(188));
 
     const std::string line1 = name + " is not on this copy of the disk.";
@@ -45,4 +47,6 @@ void StandInMain() {
 
 } // namespace
 
-int main(int argc, char** argv) { return RunOnMachine(argc, argv, StandInMain); }
+int main(int argc, char** argv) {
+    return RunOnMachine(argc, argv, StandInMain);
+}
