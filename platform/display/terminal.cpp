@@ -29,6 +29,11 @@ using Clock = std::chrono::steady_clock;
 // The text screen is looked at about 60 times a second: typing feels
 // immediate and an idle screen costs a comparison of 4000 bytes.
 constexpr auto FrameInterval = std::chrono::milliseconds(16);
+// A screen that has not changed for a second is looked at less often, so a
+// program waiting for a key costs next to nothing; a key or a change brings
+// the full rate back at once.
+constexpr auto IdleFrameInterval = std::chrono::milliseconds(50);
+constexpr int FramesBeforeIdle = 60;
 // A picture being drawn is sent at most 15 times a second, so a fast
 // drawing cannot flood the terminal.
 constexpr auto PictureInterval = std::chrono::milliseconds(66);
@@ -114,7 +119,8 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
     return true;
 }
 
-void Present(Presenter& p, const Machine& m, Clock::time_point now) {
+// Whether anything was sent.
+bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
     if (!(size == p.size)) {
         p.size = size;
@@ -142,7 +148,9 @@ void Present(Presenter& p, const Machine& m, Clock::time_point now) {
         p.bellsRung = bells;
         p.out += '\a';
     }
-    if (!p.out.empty()) WriteFrame(p.out);
+    if (p.out.empty()) return false;
+    WriteFrame(p.out);
+    return true;
 }
 
 void Deliver(std::vector<DecodedKey>& keys) {
@@ -168,11 +176,12 @@ void RunTerminal() {
     bool inputOpen = true;
     Clock::time_point nextFrame = Clock::now();
     Clock::time_point escapeDeadline{};
+    int quietFrames = 0;
     while (!session.stopRequested.load()) {
         Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
-            Present(p, TheMachine(), now);
-            nextFrame = now + FrameInterval;
+            quietFrames = Present(p, TheMachine(), now) ? 0 : quietFrames + 1;
+            nextFrame = now + (quietFrames >= FramesBeforeIdle ? IdleFrameInterval : FrameInterval);
         }
         Clock::time_point wakeAt = nextFrame;
         if (KeyDecoderWaiting(decoder) && escapeDeadline < wakeAt) wakeAt = escapeDeadline;
@@ -193,6 +202,10 @@ void RunTerminal() {
                     DecodeKeyByte(decoder, bytes[i], keys);
                 escapeDeadline = Clock::now() + EscapeTimeout;
                 Deliver(keys);
+                if (quietFrames >= FramesBeforeIdle) {
+                    quietFrames = 0;
+                    nextFrame = Clock::now(); // the key's echo should not wait
+                }
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal hung up: no key will come again, and polling
                 // a hung-up descriptor would return at once forever.
