@@ -108,6 +108,8 @@ void EditLineText(char* text, uint8_t& length, std::size_t capacity, uint8_t col
     }
     LineEdit e{text,  length,    capacity,     row - 1, column - 1, column - 1 + width - 1,
                width, attribute, startPosition};
+    // Position 0 would put the cursor, and every edit, in front of the text.
+    if (e.position < 1) e.position = 1;
     if (e.position > length) e.position = length + 1;
     if (CursorColumnOf(e) > e.rightColumn) return;
     PlaceCursor(e);

@@ -216,6 +216,29 @@ TEST_F(LineEditor, StartChecksReturnWithoutReadingAKey) {
     EXPECT_EQ(Edit({"ab", 10, 9}, {Plain('c'), Enter}).text, "abc");
 }
 
+TEST_F(LineEditor, StartPositionZeroEditsFromTheFirstCharacter) {
+    // Position 0 would put the cursor, and every edit, in front of the text.
+    struct Case {
+        std::vector<Key> keys;
+        const char* text;
+        uint32_t bells;
+    };
+    const Case cases[] = {
+        {{Plain('x'), Enter}, "xabc", 0},
+        {{Del, Enter}, "bc", 0},
+        {{Backspace, Enter}, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteCellRun(' ', 'H', 1, FieldRow, 80, 0x07);
+        const Edited e = Edit({"abc", 10, 0}, c.keys);
+        EXPECT_EQ(e.text, c.text);
+        EXPECT_EQ(e.bells, c.bells);
+        EXPECT_EQ(ScreenText(FieldColumn - 1, FieldRow, 6),
+                  " " + e.text + std::string(5 - e.text.size(), ' '));
+    }
+}
+
 TEST_F(LineEditor, NeverGrowsPastTheStringsCapacity) {
     ShortString<3> text = "ab";
     Press({Plain('c'), Plain('d'), Plain('e'), Enter});
