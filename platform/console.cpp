@@ -184,7 +184,6 @@ void WriteNumberLine(long value, int width) {
 
 String255 ReadLine(uint8_t capacity) {
     String255 line;
-    if (capacity == 0) capacity = 1;
     for (;;) {
         const uint8_t c = ReadKey();
         if (c == 0) {
@@ -228,11 +227,9 @@ void SelectTextMode(uint8_t mode) {
         mode = ColourTextMode;
     m.displayMode = mode;
     m.activePage = 0;
-    const uint32_t base = (static_cast<uint32_t>(TextSegmentOfMode(mode)) << 4) - VideoRamBase;
-    for (uint32_t i = 0; i < TextPageBytes; i += 2) {
-        m.videoRam[base + i] = ' ';
-        m.videoRam[base + i + 1] = 0x07;
-    }
+    // A mode set clears the adapter's whole memory, the pages out of sight
+    // included: whatever a program built there before is gone, as it would be.
+    BlankVideoRam(m);
     console.left = console.top = 0;
     console.right = ScreenColumns - 1;
     console.bottom = ScreenRows - 1;

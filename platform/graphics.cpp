@@ -407,10 +407,7 @@ void OpenGraphics(int16_t& driver, int16_t& mode) {
     if (!reopening)
         graphics.textModeBefore = m.displayMode == EgaGraphicsMode ? m.startupMode : m.displayMode;
     // The mode set loses every text page, as on the adapter.
-    for (uint32_t i = 0; i < VideoRamSize; i += 2) {
-        m.videoRam[i] = ' ';
-        m.videoRam[i + 1] = 0x07;
-    }
+    BlankVideoRam(m);
     std::memset(m.frame, 0, sizeof m.frame);
     std::memcpy(m.palette, StandardPalette, sizeof StandardPalette);
     m.displayMode = EgaGraphicsMode;

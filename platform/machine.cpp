@@ -160,10 +160,7 @@ void ResetMachine() {
     m.startupMode = mono ? MonoTextMode : ColourTextMode;
     m.displayMode = m.startupMode;
     m.activePage = 0;
-    for (uint32_t i = 0; i < VideoRamSize; i += 2) {
-        m.videoRam[i] = ' ';
-        m.videoRam[i + 1] = 0x07;
-    }
+    BlankVideoRam(m);
     std::memset(m.frame, 0, sizeof m.frame);
     static const uint8_t standard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     std::memcpy(m.palette, standard, sizeof standard);
@@ -173,6 +170,13 @@ void ResetMachine() {
     m.keyHead.store(m.keyTail.load());
     m.printerStatus =
         std::strcmp(m.settings.printer, "off") == 0 ? PrinterStatusOff : PrinterStatusReady;
+}
+
+void BlankVideoRam(Machine& m) {
+    for (uint32_t i = 0; i < VideoRamSize; i += 2) {
+        m.videoRam[i] = ' ';
+        m.videoRam[i + 1] = 0x07;
+    }
 }
 
 const char* MachineEnvironmentEntry() {

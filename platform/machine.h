@@ -122,6 +122,9 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 // first parallel port's status (0x379). Others read 0xFF.
 uint8_t PortIn(uint16_t port);
 
+// Blanks every text page (blanks in attribute 7), as a mode set does.
+void BlankVideoRam(Machine& m);
+
 // The text page shown now, as front ends read it: 2000 cells of (character, attribute).
 const uint8_t* VisibleTextPage(const Machine& m);
 

@@ -130,6 +130,10 @@ TEST_F(Console, ReadLineEchoesAndDropsWhatIsBeyondItsCapacity) {
     TypeText("xy\bz\r");
     EXPECT_EQ(ReadLine(10), "xz");
     EXPECT_EQ(ScreenText(1, 4, 3), "xz ");
+
+    TypeText("q\r"); // no room at all: the typed key is dropped too
+    EXPECT_EQ(ReadLine(0), "");
+    EXPECT_EQ(ScreenText(1, 5, 2), "  ");
 }
 
 TEST_F(Console, TheBellRingsWithoutWritingACell) {
@@ -142,9 +146,11 @@ TEST_F(Console, TheBellRingsWithoutWritingACell) {
 
 TEST_F(Console, SelectingATextModeBlanksTheScreenAndResetsTheWindow) {
     WriteText("something");
+    PokeWord(ColourTextSegment + 0x100, 0, 0x1E41); // built out of sight on page 1
     SetTextWindow(10, 10, 20, 20);
     SelectTextMode(StartupTextMode());
     EXPECT_EQ(ScreenText(1, 1, 9), "         ");
+    EXPECT_EQ(PeekWord(ColourTextSegment + 0x100, 0), 0x0720); // the mode set lost it
     EXPECT_EQ(TextWindowOrigin().column, 0);
     EXPECT_EQ(TextWindowOrigin().row, 0);
     EXPECT_EQ(StartupTextMode(), ColourTextMode);
