@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -135,6 +136,93 @@ TEST_F(FrostlinGrowth, AllZeroProportionsGrowALeftBranchEveryGeneration) {
     for (int generation = 2; generation <= 6; ++generation) {
         GrowGeneration();
         EXPECT_EQ(Frostlin.figure.TipCount, 4 << generation);
+    }
+}
+
+// One generation of a block weighted alone, applied to the starting cross:
+// where each tip goes, and a pixel of the line drawn for the up arm next to
+// one that must stay dark.
+struct SingleBlockCase {
+    const char* name;
+    int16_t proportions[BlockKinds]; // draw order
+    std::vector<TipAt> tips;
+    std::pair<int, int> drawn, dark;
+};
+void PrintTo(const SingleBlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SingleBlockCase SingleBlockCases[] = {
+    {"Straight",
+     {1, 0, 0, 0, 0, 0},
+     {{314, 165, HeadingUp},
+      {314, 177, HeadingDown},
+      {306, 171, HeadingLeft},
+      {322, 171, HeadingRight}},
+     {314, 166},
+     {312, 168}},
+    {"LeftTurn",
+     {0, 1, 0, 0, 0, 0},
+     {{310, 168, HeadingLeft},
+      {318, 174, HeadingRight},
+      {310, 174, HeadingDown},
+      {318, 168, HeadingUp}},
+     {312, 168},
+     {316, 168}},
+    {"RightTurn",
+     {0, 0, 1, 0, 0, 0},
+     {{318, 168, HeadingRight},
+      {310, 174, HeadingLeft},
+      {310, 168, HeadingUp},
+      {318, 174, HeadingDown}},
+     {316, 168},
+     {312, 168}},
+    {"RightBranch",
+     {0, 0, 0, 0, 1, 0},
+     {{318, 168, HeadingRight},
+      {310, 174, HeadingLeft},
+      {310, 168, HeadingUp},
+      {318, 174, HeadingDown},
+      {314, 165, HeadingUp},
+      {314, 177, HeadingDown},
+      {306, 171, HeadingLeft},
+      {322, 171, HeadingRight}},
+     {316, 168},
+     {312, 168}},
+};
+
+class SingleBlock : public FrostlinGrowth, public ::testing::WithParamInterface<SingleBlockCase> {};
+
+TEST_P(SingleBlock, MovesEveryTipAndDrawsItsLine) {
+    const int16_t* p = GetParam().proportions;
+    UseProportions(p[0], p[1], p[2], p[3], p[4], p[5]);
+    NewFigure();
+    GrowGeneration();
+    ExpectTips(GetParam().tips);
+    EXPECT_EQ(AreaPixel(GetParam().drawn.first, GetParam().drawn.second), DrawColor());
+    EXPECT_EQ(AreaPixel(GetParam().dark.first, GetParam().dark.second), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frostlin, SingleBlock, ::testing::ValuesIn(SingleBlockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrostlinGrowth, FinishingGenerationsOfSplittingBlocksDrawNothing) {
+    UseProportions(0, 0, 0, 1, 1, 1);
+    Frostlin.settings.BranchLimit = 128;
+    NewFigure();
+    GrowToLimit();
+    const std::vector<uint8_t> grown(&TheMachine().frame[0][0],
+                                     &TheMachine().frame[0][0] + GraphicsWidth * GraphicsHeight);
+    const std::vector<GrowthTip> tips(Frostlin.figure.LiveTips.get(),
+                                      Frostlin.figure.LiveTips.get() + 128);
+    for (int generation = 0; generation < 50; ++generation)
+        FinishingGeneration();
+    EXPECT_TRUE(std::equal(grown.begin(), grown.end(), &TheMachine().frame[0][0]));
+    EXPECT_EQ(Frostlin.figure.TipCount, 128);
+    for (int i = 0; i < 128; ++i) {
+        const GrowthTip now = Frostlin.figure.LiveTips[i];
+        ASSERT_TRUE(now.X == tips[i].X && now.Y == tips[i].Y && now.Heading == tips[i].Heading)
+            << "tip " << i + 1;
     }
 }
 
