@@ -14,9 +14,11 @@ bool Fail(std::string& error, const char* variable, const char* value, const cha
     return false;
 }
 
-void CopySetting(char (&to)[SettingPathCapacity], const std::string& from) {
-    std::strncpy(to, from.c_str(), SettingPathCapacity - 1);
-    to[SettingPathCapacity - 1] = '\0';
+// A path that does not fit is refused: cut, it would name another place.
+bool CopySetting(char (&to)[SettingPathCapacity], const std::string& from) {
+    if (from.size() >= SettingPathCapacity) return false;
+    std::memcpy(to, from.c_str(), from.size() + 1);
+    return true;
 }
 
 std::string CurrentDirectory() {
@@ -90,11 +92,13 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
     }
     std::string printer = "LPT1.PRN";
     if (const char* v = std::getenv("VPC_PRINTER"); v && *v) printer = v;
-    CopySetting(s.printer, printer);
+    if (!CopySetting(s.printer, printer))
+        return Fail(error, "VPC_PRINTER", printer.c_str(), "a file or device of a shorter path");
 
     std::string disk = ExecutableDirectory();
     if (const char* v = std::getenv("VPC_DISK"); v && *v) disk = v;
-    CopySetting(s.diskDir, disk);
-    CopySetting(s.startDir, CurrentDirectory());
+    if (!CopySetting(s.diskDir, disk))
+        return Fail(error, "VPC_DISK", disk.c_str(), "a directory of a shorter path");
+    CopySetting(s.startDir, CurrentDirectory()); // getcwd never gives more than fits
     return true;
 }

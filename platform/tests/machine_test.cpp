@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
@@ -128,9 +129,11 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
         const char* variable;
         const char* value;
     };
-    for (Case c :
-         {Case{"VPC_SPEED", "fast"}, Case{"VPC_ADAPTER", "tandy"}, Case{"VPC_MEMORY", "2048"},
-          Case{"VPC_DISPLAY", "x11"}, Case{"VPC_SEED", "abc"}}) {
+    // A path longer than the machine holds would name another place once cut.
+    const std::string tooLong = "/tmp/" + std::string(SettingPathCapacity, 'x');
+    for (Case c : {Case{"VPC_SPEED", "fast"}, Case{"VPC_ADAPTER", "tandy"},
+                   Case{"VPC_MEMORY", "2048"}, Case{"VPC_DISPLAY", "x11"}, Case{"VPC_SEED", "abc"},
+                   Case{"VPC_DISK", tooLong.c_str()}, Case{"VPC_PRINTER", tooLong.c_str()}}) {
         setenv(c.variable, c.value, 1);
         MachineSettings s;
         std::string error;
