@@ -112,6 +112,8 @@ const RunKeysCase RunKeysCases[] = {
     // The second byte of an extended key is read by the restart at once:
     // Page Down's 81 is a "Q".
     {"PageDownInARunEnds", {Key('x'), ExtendedKeyWord(ScanPgDn)}, Outcome::Ends},
+    // Alt+F10's 113 is a "q".
+    {"AltF10InARunEnds", {Key('x'), ExtendedKeyWord(113)}, Outcome::Ends},
     // On the title screen the 0 starts the figures and the second byte is
     // the first run key: 81 ends, 82 (Ins) is an "R".
     {"PageDownOnTheTitleEnds", {ExtendedKeyWord(ScanPgDn)}, Outcome::Ends},
