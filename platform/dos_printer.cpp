@@ -2,6 +2,7 @@
 #include "dos_printer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +17,27 @@ namespace {
 
 int printerFile = -1;
 
+bool PrinterHostPath(const char* setting, std::string& hostPath) {
+    if (setting[0] != '/') return HostPathOf(setting, hostPath);
+    hostPath = setting;
+    return true;
+}
+
+// The file can be appended to, or made in a directory that can be written.
+bool PrinterFileReady(const char* setting) {
+    std::string hostPath;
+    if (!PrinterHostPath(setting, hostPath)) return false;
+    struct stat s;
+    if (stat(hostPath.c_str(), &s) == 0)
+        return !S_ISDIR(s.st_mode) && access(hostPath.c_str(), W_OK) == 0;
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string directory = slash == 0 ? "/" : hostPath.substr(0, slash);
+    return errno == ENOENT && access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
 bool OpenPrinterFile(const char* setting) {
     std::string hostPath;
-    if (setting[0] == '/')
-        hostPath = setting;
-    else if (!HostPathOf(setting, hostPath))
-        return false;
+    if (!PrinterHostPath(setting, hostPath)) return false;
     printerFile = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     return printerFile >= 0;
 }
@@ -42,7 +58,8 @@ void ClosePrinterFile() {
     printerFile = -1;
 }
 
-const PrinterBackend filePrinter{"file", OpenPrinterFile, WritePrinterFile, ClosePrinterFile};
+const PrinterBackend filePrinter{"file", PrinterFileReady, OpenPrinterFile, WritePrinterFile,
+                                 ClosePrinterFile};
 
 struct PrinterStream {
     const PrinterBackend* backend = &filePrinter;
@@ -72,6 +89,11 @@ void SendToPrinter(const char* bytes, std::size_t count) {
 }
 
 } // namespace
+
+bool PrinterAnswers() {
+    if (PrinterIsOff()) return false;
+    return printer.open || printer.backend->ready(TheMachine().settings.printer);
+}
 
 const PrinterBackend& FilePrinterBackend() {
     return filePrinter;

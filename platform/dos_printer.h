@@ -8,6 +8,9 @@
 
 struct PrinterBackend {
     const char* name;
+    // Whether the printer the setting names could be opened now, asked
+    // without opening it (so nothing is created by asking).
+    bool (*ready)(const char* setting);
     // Opens the printer the setting names; false when it cannot print.
     bool (*open)(const char* setting);
     // All of the bytes or false.
@@ -20,3 +23,6 @@ struct PrinterBackend {
 const PrinterBackend& FilePrinterBackend();
 // Chooses the backend for the next opening; nullptr gives the file backend.
 void SetPrinterBackend(const PrinterBackend* backend);
+// True when the printer is switched on and could take bytes now; the
+// port's status register says so.
+bool PrinterAnswers();

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "dos_printer.h"
 #include "graphics.h"
 
 namespace {
@@ -212,7 +213,11 @@ uint8_t PortIn(uint16_t port) {
         const uint32_t n = m.retraceCounter.fetch_add(1, std::memory_order_relaxed);
         return (n & 1) ? 0x09 : 0x00;
     }
-    if (port == ParallelPortBase + 1) return m.printerStatus;
+    // A printer that cannot take a byte (its file cannot be written) shows
+    // as one switched off, so a program asks before it prints, not after.
+    if (port == ParallelPortBase + 1)
+        return m.printerStatus == PrinterStatusReady && !PrinterAnswers() ? PrinterStatusOff
+                                                                          : m.printerStatus;
     return 0xFF;
 }
 

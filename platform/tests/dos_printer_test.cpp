@@ -53,15 +53,21 @@ TEST_F(DosPrinter, WritesRawBytesWithCrLfToAFileOnDriveC) {
 TEST_F(DosPrinter, WritesToAnAbsoluteHostPath) {
     const std::string path = (drives.disk / "printed.txt").string();
     StartWithPrinter(path);
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    EXPECT_FALSE(std::filesystem::exists(path)); // asking made nothing
     PrintPage();
     PrinterWriteLine("second");
     ClosePrinter();
     EXPECT_EQ(ReadHostFile(path), "\r\nInvoice\r\ntotal: 12\r\n\fsecond\r\n");
 }
 
-TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenIsDeviceWriteFault160) {
-    for (const std::string& printer : {std::string("off"), drives.disk.string()}) {
+TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenSaysSoAndIsDeviceWriteFault160) {
+    // A printer file that cannot be made shows as a printer switched off, so
+    // a program that asks the port first never prints into nothing.
+    for (const std::string& printer :
+         {std::string("off"), drives.disk.string(), std::string("NODIR\\LPT1.PRN")}) {
         StartWithPrinter(printer);
+        EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusOff) << printer;
         int code = -1;
         try {
             PrinterWriteLine("lost");
@@ -71,9 +77,6 @@ TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenIsDeviceWriteFault160) {
         EXPECT_EQ(code, 160) << printer;
         EXPECT_NE(ScreenDump().find("Runtime error 160."), std::string::npos) << printer;
     }
-    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
-    StartWithPrinter("off");
-    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusOff);
 }
 
 TEST(DosFreeMemory, FollowsTheMachinesMemorySetting) {
