@@ -134,12 +134,18 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
     for (Case c : {Case{"VPC_SPEED", "fast"}, Case{"VPC_ADAPTER", "tandy"},
                    Case{"VPC_MEMORY", "2048"}, Case{"VPC_DISPLAY", "x11"}, Case{"VPC_SEED", "abc"},
                    Case{"VPC_DISK", tooLong.c_str()}, Case{"VPC_PRINTER", tooLong.c_str()}}) {
+        // Other tests find the disk through VPC_DISK: put back what was there.
+        const char* before = std::getenv(c.variable);
+        const std::string kept = before ? before : "";
         setenv(c.variable, c.value, 1);
         MachineSettings s;
         std::string error;
         EXPECT_FALSE(LoadSettings(s, error));
         EXPECT_NE(error.find(c.variable), std::string::npos) << error;
-        unsetenv(c.variable);
+        if (before)
+            setenv(c.variable, kept.c_str(), 1);
+        else
+            unsetenv(c.variable);
     }
     setenv("VPC_SPEED", "max", 1);
     setenv("VPC_MEMORY", "256", 1);
