@@ -564,9 +564,13 @@ void ClearViewArea() {
 }
 
 uint32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    Box part;
-    const ImageHeader h = ImagePart(x1, y1, x2, y2, part);
-    return ImageHeaderBytes + static_cast<uint32_t>(h.width) * h.height;
+    // From the box's size alone, not from where the view puts it: a buffer
+    // sized under one view must still hold what a save under another keeps,
+    // and the part kept is never larger than the box nor than the screen.
+    const Box box = Normalised(x1, y1, x2, y2);
+    const uint32_t width = std::min(box.right - box.left + 1, GraphicsWidth);
+    const uint32_t height = std::min(box.bottom - box.top + 1, GraphicsHeight);
+    return ImageHeaderBytes + width * height;
 }
 
 void SaveImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer) {

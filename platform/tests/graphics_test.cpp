@@ -435,6 +435,17 @@ TEST_F(Graphics_, AnImageIsClippedToTheView) {
     EXPECT_EQ(BoundsOf(inView).right, 104);
 }
 
+TEST_F(Graphics_, ABufferOfImageSizeHoldsTheSaveWhateverTheView) {
+    // Sized while the box hangs off the screen's corner, saved once a view
+    // has put all of it on the screen.
+    const uint32_t size = ImageSize(-10, -10, 9, 9);
+    std::vector<uint8_t> image(size + 64, 0xAB);
+    SetViewArea(100, 100, 300, 300, true);
+    SaveImage(-10, -10, 9, 9, image.data());
+    EXPECT_TRUE(std::all_of(image.begin() + size, image.end(), [](uint8_t b) { return b == 0xAB; }))
+        << "the save ran past the buffer";
+}
+
 // ---- Text ----
 
 const int16_t alignments[3] = {0, 1, 2};
