@@ -82,3 +82,7 @@ void ResyncGovernor() {
     governor.pending = 0;
     governor.virtualNow = RealNow() - governor.origin;
 }
+
+void ForgetGovernor() {
+    governor = Governor{};
+}

@@ -13,6 +13,10 @@ void SettleGovernor();
 // Forgets any debt, e.g. after the program waited for a key.
 void ResyncGovernor();
 
+// For the machine: it is going away, and the next one may run at another
+// speed.
+void ForgetGovernor();
+
 // Period costs in nanoseconds, for the operations that charge them.
 constexpr uint64_t CostKeyPoll = 2000;
 constexpr uint64_t CostTextCell = 1500;

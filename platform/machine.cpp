@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dos_printer.h"
+#include "governor.h"
 #include "graphics.h"
 
 namespace {
@@ -146,6 +147,7 @@ int HostAliveDescriptor() {
 void DestroyMachine() {
     if (attachment.machine == nullptr) return;
     ForgetGraphicsScreen(); // its frame buffer goes with the mapping
+    ForgetGovernor();
     munmap(attachment.machine, sizeof(Machine));
     if (attachment.memoryFd >= 0) close(attachment.memoryFd);
     if (attachment.host) {
