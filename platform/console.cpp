@@ -238,6 +238,4 @@ void SelectTextMode(uint8_t mode) {
 
 void ResetConsole() {
     console = Console{};
-    int column = AbsoluteColumn(), row = AbsoluteRow();
-    ClampCursorToWindow(column, row);
 }
