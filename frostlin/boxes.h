@@ -1,7 +1,12 @@
-// The code page 437 characters Frostlin draws its boxes with.
+// The code page 437 characters Frostlin draws its boxes with, and the text
+// colours its title and menu screens share.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+constexpr uint8_t TextBlue = 1;
+constexpr uint8_t PanelGrey = 7;
 
 constexpr char DoubleTopLeft = '\xC9';     // ╔
 constexpr char DoubleTopRight = '\xBB';    // ╗

@@ -21,8 +21,6 @@ constexpr uint32_t MemoryNeeded = 190000;
 constexpr uint8_t TextRed = 4;
 constexpr uint8_t FrameMagenta = 5;
 constexpr uint8_t TitleMagenta = 13;
-constexpr uint8_t TextBlue = 1;
-constexpr uint8_t PanelGrey = 7;
 constexpr uint8_t Black = 0;
 
 constexpr std::string_view MakersNotice = "Crystals Grown by Quarter Turns";

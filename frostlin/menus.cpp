@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr uint8_t TextBlue = 1;
 constexpr uint8_t KeyMagenta = 5;
-constexpr uint8_t PanelGrey = 7;
 
 // The Enter key symbol ◄─┘, as the prompts show it.
 constexpr std::string_view AcceptLine = "(Press \x11\xC4\xD9 to accept [default])";
