@@ -4,10 +4,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "governor.h"
 #include "keys.h"
@@ -106,22 +108,29 @@ uint8_t ReadKey() {
 }
 
 bool PushKey(uint16_t keyWord) {
+    return PushKeys({&keyWord, 1}) == 1;
+}
+
+std::size_t PushKeys(std::span<const uint16_t> keyWords) {
     Machine& m = TheMachine();
     const uint32_t head = m.keyHead.load(std::memory_order_acquire);
     const uint32_t tail = m.keyTail.load(std::memory_order_relaxed);
-    if (tail - head >= KeyRingSize) {
-        m.bellCount.fetch_add(1, std::memory_order_relaxed);
-        return false;
-    }
-    m.keys[tail % KeyRingSize] = keyWord;
-    m.keyTail.store(tail + 1, std::memory_order_release);
+    const std::size_t room = KeyRingSize - (tail - head);
+    const std::size_t taken = std::min(room, keyWords.size());
+    for (std::size_t i = 0; i < taken; ++i)
+        m.keys[(tail + i) % KeyRingSize] = keyWords[i];
+    if (taken < keyWords.size()) m.bellCount.fetch_add(1, std::memory_order_relaxed);
+    if (taken == 0) return 0;
+    m.keyTail.store(static_cast<uint32_t>(tail + taken), std::memory_order_release);
     FutexWakeAll(m.keyTail);
-    return true;
+    return taken;
 }
 
 void TypeText(const char* text) {
+    std::vector<uint16_t> words;
     for (; *text; ++text)
-        PushKey(KeyWordForCharacter(static_cast<uint8_t>(*text)));
+        words.push_back(KeyWordForCharacter(static_cast<uint8_t>(*text)));
+    PushKeys(words);
 }
 
 void ClearKeyboard() {

@@ -1,7 +1,9 @@
 // The keyboard: BIOS key words in the machine's ring.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 // True when a key is waiting. A load of two indices, never a system call.
 bool KeyWaiting();
@@ -13,6 +15,10 @@ uint16_t ReadKeyWord();
 // For front ends and tests: puts a key word at the end of the ring. A full
 // ring drops the key, as the BIOS does (with a beep).
 bool PushKey(uint16_t keyWord);
+// Puts several key words at once: the program sees all of them or none, as
+// keys typed ahead in one burst. Those that do not fit are dropped, with a
+// beep. Returns how many went in.
+std::size_t PushKeys(std::span<const uint16_t> keyWords);
 // Types a text: every character becomes its key word.
 void TypeText(const char* text);
 // Empties the ring and any half-read extended key of this process.

@@ -33,11 +33,6 @@ uint16_t Key(uint8_t c) {
     return KeyWordForCharacter(c);
 }
 
-void PushKeys(const std::vector<uint16_t>& keys) {
-    for (uint16_t key : keys)
-        PushKey(key);
-}
-
 TEST(FrostlinProgram, QDuringARunEndsWithZeroInTheStartUpTextMode) {
     ProgramRun run;
     ASSERT_TRUE(StartProgramRun(run, "FROSTLIN.EXE")) << run.error;
@@ -138,7 +133,7 @@ TEST_P(FrostlinRunKeys, TypedAheadKeysLeadWhereTheyShould) {
     PushKeys(GetParam().keys);
     if (GetParam().outcome == Outcome::ReachesMenu) {
         ASSERT_TRUE(WaitForText(run, 32, 12, "CUSTOMIZATION MENU", Patience));
-        PushKeys({Key('r'), Key('q')}); // RUN! back to the title, then quit
+        PushKeys(std::vector<uint16_t>{Key('r'), Key('q')}); // RUN! back to the title, then quit
     }
     ASSERT_TRUE(WaitForExit(run, Patience));
     EXPECT_EQ(ExitCodeOf(run), 0);
