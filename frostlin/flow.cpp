@@ -6,11 +6,11 @@
 #include "frostlin/boxes.h"
 #include "frostlin/frostlin.h"
 #include "frostlin/menus.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/base/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "frostlin/frostlin.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "platform/dos/random.h"
+#include "platform/machine/keyboard.h"
 
 // Each scheme sets entries 0..14 only: entry 15 is never drawn with.
 const PaletteRecord ColorSchemes[ColorSchemeCount] = {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/video/graphics.h"
 
 // Settings and coordinates are 16-bit and wrap without an overflow check;
 // every sum goes through here so the wrap is visible.

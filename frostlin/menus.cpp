@@ -6,8 +6,8 @@
 
 #include "frostlin/boxes.h"
 #include "frostlin/frostlin.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
 #include "tui/lineeditor.h"
 #include "tui/screen.h"
 #include "tui/window.h"

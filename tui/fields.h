@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/shortstring.h"
+#include "platform/base/shortstring.h"
 
 enum FieldKind : uint8_t {
     TextField = 0,

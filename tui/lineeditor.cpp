@@ -1,7 +1,7 @@
 #include "tui/lineeditor.h"
 
-#include "platform/bios.h"
-#include "platform/keys.h"
+#include "platform/base/keys.h"
+#include "platform/video/bios.h"
 #include "tui/screen.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/shortstring.h"
+#include "platform/base/shortstring.h"
 
 // ScreenStatus after EditLine.
 constexpr uint8_t EditEnded = 0;   // Enter, or nothing to edit

@@ -1,9 +1,9 @@
 #include "tui/menubar.h"
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/memory.h"
+#include "platform/video/console.h"
 
 namespace {
 

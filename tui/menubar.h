@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/shortstring.h"
+#include "platform/base/shortstring.h"
 #include "tui/itemlist.h"
 #include "tui/screen.h"
 #include "tui/window.h"

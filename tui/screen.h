@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/shortstring.h"
+#include "platform/base/shortstring.h"
 
 // Everything the kit remembers between calls, in one place.
 struct KitSettings {

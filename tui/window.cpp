@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/video/bios.h"
+#include "platform/video/console.h"
 
 namespace {
 

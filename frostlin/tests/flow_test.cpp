@@ -6,10 +6,10 @@
 
 #include "fixture.h"
 #include "frostlin/frostlin.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/keys.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/testing/testing.h"
+#include "platform/video/console.h"
 
 namespace {
 

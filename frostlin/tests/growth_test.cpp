@@ -10,8 +10,8 @@
 #include "fixture.h"
 #include "frostlin/flow.h"
 #include "frostlin/frostlin.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

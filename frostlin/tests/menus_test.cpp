@@ -8,8 +8,8 @@
 
 #include "fixture.h"
 #include "frostlin/frostlin.h"
-#include "platform/console.h"
-#include "platform/testing.h"
+#include "platform/testing/testing.h"
+#include "platform/video/console.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/driver.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
-#include "frontend.h"
+#include "platform/display/frontend.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "../host.h"
-
 namespace {
 
 const FrontEnd* running = nullptr;
+void (*breakHandler)() = nullptr;
 
 } // namespace
 
@@ -57,8 +56,14 @@ void RequestBreak() {
         kill(foreground, SIGINT);
         return;
     }
-    // The host itself is running: give the terminal back and end as Ctrl+C would.
-    ShutDownHost();
+    if (breakHandler != nullptr) {
+        breakHandler();
+        return;
+    }
     signal(SIGINT, SIG_DFL);
     raise(SIGINT);
+}
+
+void SetBreakHandler(void (*handler)()) {
+    breakHandler = handler;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../machine.h"
+#include "platform/machine/machine.h"
 
 struct FrontEnd {
     const char* name;
@@ -31,3 +31,6 @@ void EmergencyRestoreFrontEnd();
 
 // Ctrl+Break from a front end: ends the program running on the machine now.
 void RequestBreak();
+// What Ctrl+Break does when the host itself is the program running; the host
+// installs it.
+void SetBreakHandler(void (*handler)());

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../screenshot.h"
-#include "frontend.h"
+#include "platform/display/frontend.h"
+#include "platform/display/screenshot.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "../keyboard.h"
-#include "frontend.h"
-#include "terminal_caps.h"
-#include "terminal_compose.h"
-#include "terminal_keys.h"
-#include "terminal_output.h"
-#include "terminal_restore.h"
+#include "platform/display/frontend.h"
+#include "platform/display/terminal_caps.h"
+#include "platform/display/terminal_compose.h"
+#include "platform/display/terminal_keys.h"
+#include "platform/display/terminal_output.h"
+#include "platform/display/terminal_restore.h"
+#include "platform/machine/keyboard.h"
 
 namespace {
 

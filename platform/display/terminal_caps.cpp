@@ -1,4 +1,4 @@
-#include "terminal_caps.h"
+#include "platform/display/terminal_caps.h"
 
 #include <sys/ioctl.h>
 

@@ -2,7 +2,7 @@
 // depth, cursor styles and its size.
 #pragma once
 
-#include "terminal_output.h"
+#include "platform/display/terminal_output.h"
 
 struct TerminalCapabilities {
     ColourDepth depth = ColourDepth::Ansi16;

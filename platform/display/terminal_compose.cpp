@@ -1,10 +1,10 @@
-#include "terminal_compose.h"
+#include "platform/display/terminal_compose.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "../codepage437.h"
+#include "platform/base/codepage437.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "../machine.h"
-#include "terminal_output.h"
+#include "platform/display/terminal_output.h"
+#include "platform/machine/machine.h"
 
 constexpr const char* TerminalTooSmallMessage =
     "Please make the terminal at least 80 columns by 25 rows";

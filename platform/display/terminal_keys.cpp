@@ -1,7 +1,7 @@
-#include "terminal_keys.h"
+#include "platform/display/terminal_keys.h"
 
-#include "../codepage437.h"
-#include "../keys.h"
+#include "platform/base/codepage437.h"
+#include "platform/base/keys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "terminal_output.h"
+#include "platform/display/terminal_output.h"
 
-#include "../codepage437.h"
+#include "platform/base/codepage437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal_restore.h"
+#include "platform/display/terminal_restore.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "terminal_output.h"
+#include "platform/display/terminal_output.h"
 
 namespace {
 

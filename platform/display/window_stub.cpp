@@ -1,4 +1,4 @@
-#include "frontend.h"
+#include "platform/display/frontend.h"
 
 // The window front end comes with SDL2; until then there is none.
 const FrontEnd* WindowFrontEnd() {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/testing.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
+#include "platform/video/bios.h"
+#include "platform/video/console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dos_test_drives.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 using namespace testdrives;
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "dos_test_drives.h"
-#include "platform/dos.h"
-#include "platform/dospath.h"
-#include "platform/settings.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
+#include "platform/host/settings.h"
 
 using namespace testdrives;
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dos_test_drives.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 
 using namespace testdrives;
 

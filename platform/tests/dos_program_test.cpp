@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "dos_test_drives.h"
-#include "platform/dos.h"
-#include "platform/dos_internal.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/base/keys.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/runtime.h"
+#include "platform/machine/keyboard.h"
 
 using namespace testdrives;
 

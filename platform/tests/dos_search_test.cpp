@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dos_test_drives.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 using namespace testdrives;
 

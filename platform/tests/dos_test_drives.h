@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
 
 namespace testdrives {
 

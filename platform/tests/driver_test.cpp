@@ -1,12 +1,12 @@
-#include "platform/driver.h"
+#include "platform/testing/driver.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

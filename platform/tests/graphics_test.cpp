@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/font8x14.h"
-#include "platform/graphics.h"
-#include "platform/graphics_fonts.h"
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/fonts/font8x14.h"
+#include "platform/fonts/graphics_fonts.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/console.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
 #include <chrono>
 #include <thread>
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/machine.h"
-#include "platform/random.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
+#include "platform/dos/random.h"
+#include "platform/host/settings.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/bios.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "platform/display/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/font8x14.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/fonts/font8x14.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

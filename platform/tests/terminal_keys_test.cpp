@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/display/terminal_keys.h"
-#include "platform/keys.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage437.h"
+#include "platform/base/codepage437.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "terminal_screen_model.h"
 
 namespace {

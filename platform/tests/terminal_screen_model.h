@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage437.h"
+#include "platform/base/codepage437.h"
 #include "platform/display/terminal_output.h"
 
 struct ScreenModel {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/driver.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/driver.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

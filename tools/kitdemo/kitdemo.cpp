@@ -4,9 +4,9 @@
 // programs use: arrows, Tab, Enter, Esc and the first letters.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
 #include "tui/fields.h"
 #include "tui/menubar.h"
 #include "tui/screen.h"

@@ -2,9 +2,9 @@
 // on a framed screen, waits for a key and ends with exit code 0.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "platform/dos/random.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

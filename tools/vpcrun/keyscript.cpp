@@ -4,9 +4,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/codepage437.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/base/codepage437.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
 
 namespace {
 

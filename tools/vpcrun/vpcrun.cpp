@@ -17,17 +17,14 @@
 #include <vector>
 
 #include "keyscript.h"
-#include "platform/codepage437.h"
-#include "platform/driver.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/testing.h"
-#if __has_include("platform/screenshot.h")
-#include "platform/screenshot.h"
-#define VPCRUN_HAS_PNG 1
-#endif
+#include "platform/base/codepage437.h"
+#include "platform/base/keys.h"
+#include "platform/display/screenshot.h"
+#include "platform/host/settings.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/driver.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -256,15 +253,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (!options.png.empty()) {
-#ifdef VPCRUN_HAS_PNG
         if (!WriteScreenshot(options.png, error)) {
             std::fprintf(stderr, "vpcrun: %s\n", error.c_str());
             status = 1;
         }
-#else
-        std::fprintf(stderr, "vpcrun: PNG output is not available in this build\n");
-        status = 1;
-#endif
     }
     return status;
 }

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/testing.h"
+#include "platform/base/keys.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/bios.h"
+#include "platform/video/console.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 

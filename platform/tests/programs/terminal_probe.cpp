@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
+#include "platform/video/graphics.h"
 
 namespace {
 

@@ -1,0 +1,23 @@
+// Pictures of the machine's screen as PNG files, as the user sees it: the
+// text screen through the 8x14 character generator, the graphics screen
+// through the palette. 640x350 pixels either way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+// The 24-bit colour an EGA shows for a hardware colour 0..63: bits 0 to 2
+// blue, green, red at two thirds, bits 3 to 5 the same at one third.
+uint32_t HardwareColourRgb(uint8_t hardwareColour); // 0xRRGGBB
+
+// The screen as it shows now: 640x350 pixels of 0xRRGGBB, row by row. The
+// cursor is left out and blinking characters are shown steadily.
+std::vector<uint32_t> RenderScreen(const Machine& m);
+
+// Writes the screen to path; on failure false and a message naming the file.
+bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error);
+// The same for the machine this process runs on.
+bool WriteScreenshot(const std::string& path, std::string& error);

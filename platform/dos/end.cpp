@@ -1,0 +1,49 @@
+// Program end: the exit code a parent reads, and the run-time error report.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/runtime.h"
+#include "platform/machine/machine.h"
+#include "platform/video/console.h"
+
+namespace {
+
+EndProgramHandler endProgramHandler = nullptr;
+void (*shutdownHook)() = nullptr;
+
+} // namespace
+
+void SetShutdownHook(void (*hook)()) {
+    shutdownHook = hook;
+}
+
+void SetEndProgramHandler(EndProgramHandler handler) {
+    endProgramHandler = handler;
+}
+
+void EndProgram(uint8_t code) {
+    if (endProgramHandler != nullptr) {
+        endProgramHandler(code);
+        std::abort(); // a handler must not return
+    }
+    ClosePrinter();
+    if (shutdownHook != nullptr) shutdownHook();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void RunTimeError(uint16_t code) {
+    // As the run-time library reported it: on the screen, then the end of
+    // the program with the error as its exit code.
+    ResetConsole();
+    WriteLine();
+    WriteText("Runtime error ");
+    WriteNumber(code);
+    WriteLine(".");
+    if (IsMachineHost() && endProgramHandler == nullptr && shutdownHook != nullptr) {
+        shutdownHook();
+        std::fprintf(stderr, "Runtime error %u.\n", code);
+    }
+    EndProgram(static_cast<uint8_t>(code));
+}

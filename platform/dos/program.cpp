@@ -1,0 +1,169 @@
+// Child programs: a program file of the disk is a host executable, started
+// on this same machine (it inherits the machine's descriptors and finds them
+// named in its environment), so it draws on the screen the parent sees.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/runtime.h"
+#include "platform/machine/governor.h"
+#include "platform/machine/machine.h"
+
+extern char** environ;
+
+namespace {
+
+uint16_t childExitCode = 0;
+
+constexpr std::string_view MachineVariable = "VPC_MACHINE_FD=";
+
+// How a child ended, as DOS tells it: the exit code in the low byte, the
+// way it ended in the high byte.
+constexpr uint16_t EndedNormally = 0;
+constexpr uint16_t EndedByBreak = 1;
+constexpr uint16_t EndedByFault = 2;
+
+uint16_t DosExitCodeOf(int status) {
+    if (WIFEXITED(status)) return static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) return EndedByBreak << 8;
+    return EndedByFault << 8;
+}
+
+uint16_t SpawnErrorCode(int error) {
+    switch (error) {
+    case ENOMEM:
+    case EAGAIN:
+        return DosNoMemory;
+    case E2BIG:
+        return DosBadEnvironment;
+    case ENOENT:
+        return DosFileNotFound;
+    default:
+        return DosBadFormat;
+    }
+}
+
+// Waits for the child without being cut short by a signal. A child that
+// cannot be waited for any more has vanished, which DOS would call a fault.
+uint16_t WaitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return EndedByFault << 8;
+    }
+    return DosExitCodeOf(status);
+}
+
+} // namespace
+
+uint16_t CheckProgramFile(const std::string& hostPath) {
+    struct stat s;
+    if (stat(hostPath.c_str(), &s) != 0)
+        return errno == ENOENT ? MissingPathCode(hostPath) : DosPathNotFound;
+    // Root may run anything; a file nobody may execute is still no program.
+    if (!S_ISREG(s.st_mode) || (s.st_mode & 0111) == 0 || access(hostPath.c_str(), X_OK) != 0)
+        return DosBadFormat;
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DosBadFormat;
+    unsigned char magic[4] = {};
+    const ssize_t n = read(fd, magic, sizeof magic);
+    close(fd);
+    const bool elf = n == 4 && std::memcmp(magic,
+                                           "\x7f"
+                                           "ELF",
+                                           4) == 0;
+    const bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
+    return (elf || script) ? 0 : DosBadFormat;
+}
+
+uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid) {
+    // The command tail becomes separate arguments; no shell ever sees it.
+    std::vector<std::string> words{hostPath};
+    for (std::size_t i = 0; i < arguments.size();) {
+        while (i < arguments.size() && (arguments[i] == ' ' || arguments[i] == '\t'))
+            ++i;
+        std::size_t end = i;
+        while (end < arguments.size() && arguments[end] != ' ' && arguments[end] != '\t')
+            ++end;
+        if (end > i) words.emplace_back(arguments.substr(i, end - i));
+        i = end;
+    }
+    for (const std::string& w : words)
+        if (w.find('\0') != std::string::npos) return DosBadEnvironment;
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    // The child attaches to this machine, never to one a grandparent named.
+    std::vector<char*> envp;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::string_view(*e).substr(0, MachineVariable.size()) != MachineVariable)
+            envp.push_back(*e);
+    std::string machineEntry = HaveMachine() ? MachineEnvironmentEntry() : "";
+    if (!machineEntry.empty()) envp.push_back(machineEntry.data());
+    envp.push_back(nullptr);
+
+    // The parent ignores Ctrl+Break while it waits; the child must not
+    // inherit that, nor a blocked signal mask.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return DosNoMemory;
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int error =
+        posix_spawn(&pid, hostPath.c_str(), nullptr, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? 0 : SpawnErrorCode(error);
+}
+
+void RunProgram(std::string_view path, std::string_view arguments) {
+    childExitCode = 0;
+    std::string hostPath;
+    if (!HostPathOf(path, hostPath)) {
+        SetLastDosError(DosPathNotFound);
+        return;
+    }
+    if (const uint16_t code = CheckProgramFile(hostPath); code != 0) {
+        SetLastDosError(code);
+        return;
+    }
+
+    // Ctrl+Break belongs to the child while it runs: the parent's own
+    // handler is set aside so that the break ends the child alone.
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved);
+
+    pid_t pid = -1;
+    const uint16_t code = SpawnOnMachine(hostPath, arguments, pid);
+    if (code == 0) {
+        Machine* m = HaveMachine() ? &TheMachine() : nullptr;
+        if (m) m->foregroundPid.store(pid);
+        childExitCode = WaitForChild(pid);
+        if (m) m->foregroundPid.store(getpid());
+    }
+    sigaction(SIGINT, &saved, nullptr);
+    // The parent did nothing while the child ran; it owes the governor no time.
+    ResyncGovernor();
+    SetLastDosError(code);
+}
+
+uint16_t ChildExitCode() {
+    return childExitCode;
+}

@@ -1,0 +1,67 @@
+#include "platform/dos/random.h"
+
+#include <ctime>
+
+#include "platform/machine/machine.h"
+
+namespace {
+
+// xoshiro128** : fast, small state, good statistical quality.
+uint32_t state[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u};
+
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
+
+uint32_t Next() {
+    const uint32_t result = Rotl(state[1] * 5, 7) * 9;
+    const uint32_t t = state[1] << 9;
+    state[2] ^= state[0];
+    state[3] ^= state[1];
+    state[1] ^= state[2];
+    state[0] ^= state[3];
+    state[2] ^= t;
+    state[3] = Rotl(state[3], 11);
+    return result;
+}
+
+uint64_t SplitMix(uint64_t& x) {
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+void SeedRandomWith(uint64_t seed) {
+    uint64_t x = seed;
+    for (uint32_t& s : state)
+        s = static_cast<uint32_t>(SplitMix(x));
+    if ((state[0] | state[1] | state[2] | state[3]) == 0) state[0] = 1;
+}
+
+void SeedRandom() {
+    if (HaveMachine() && TheMachine().settings.seeded) {
+        // The n-th seeding of the run always gets the n-th value of the
+        // sequence VPC_SEED starts, whichever program of the run asks.
+        Machine& m = TheMachine();
+        uint64_t x = m.settings.seed;
+        const uint32_t n = m.seedingCount.fetch_add(1);
+        uint64_t value = 0;
+        for (uint32_t i = 0; i <= n; ++i)
+            value = SplitMix(x);
+        SeedRandomWith(value);
+        return;
+    }
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    SeedRandomWith(static_cast<uint64_t>(t.tv_sec) * 1000000000u +
+                   static_cast<uint64_t>(t.tv_nsec));
+}
+
+uint16_t RandomBelow(uint16_t n) {
+    if (n == 0) return 0;
+    // Multiply-shift keeps it uniform to within 2^-16 without a division.
+    return static_cast<uint16_t>((static_cast<uint64_t>(Next()) * n) >> 32);
+}

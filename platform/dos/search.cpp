@@ -1,0 +1,146 @@
+// Directory search with DOS wildcards over a host directory. Only names DOS
+// could hold are offered, upper-cased, in sorted order so that a listing is
+// the same on every run. Host dot-files are never valid 8.3 names, so they
+// stay out of every search: nothing is ever offered as hidden.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
+#include "platform/dos/runtime.h"
+
+namespace {
+
+// A name or pattern in the 11 blank-padded places of a DOS directory entry
+// (8 for the name, 3 for the extension). A '*' fills the rest of its part
+// with '?', so anything after it in that part is ignored, as DOS does.
+struct EntryName {
+    char places[11];
+};
+
+EntryName PlacesOf(std::string_view name, bool pattern) {
+    EntryName e;
+    std::fill(std::begin(e.places), std::end(e.places), ' ');
+    const std::size_t dot = name.rfind('.');
+    const std::string_view parts[2] = {name.substr(0, dot), dot == std::string_view::npos
+                                                                ? std::string_view{}
+                                                                : name.substr(dot + 1)};
+    const std::size_t widths[2] = {8, 3};
+    char* out = e.places;
+    for (int p = 0; p < 2; ++p) {
+        for (std::size_t i = 0; i < widths[p] && i < parts[p].size(); ++i) {
+            if (pattern && parts[p][i] == '*') {
+                std::fill(out + i, out + widths[p], '?');
+                break;
+            }
+            out[i] = UpperCaseAscii(parts[p].substr(i, 1))[0];
+        }
+        out += widths[p];
+    }
+    return e;
+}
+
+bool Matches(const EntryName& pattern, const EntryName& name) {
+    for (int i = 0; i < 11; ++i)
+        if (pattern.places[i] != '?' && pattern.places[i] != name.places[i]) return false;
+    return true;
+}
+
+struct Found {
+    std::string dosName;
+    std::string hostName;
+    uint8_t attribute;
+    uint32_t size;
+};
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord& record) {
+    record.pending.clear();
+    record.pendingAttributes.clear();
+    record.pendingSizes.clear();
+
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        if (IsSeparator(pattern[i])) nameStart = i + 1;
+    if (nameStart == 0 && pattern.size() >= 2 && pattern[1] == ':') nameStart = 2;
+    const std::string_view namePattern = pattern.substr(nameStart);
+
+    std::string directory;
+    struct stat s;
+    if (!HostPathOf(pattern.substr(0, nameStart), directory) || stat(directory.c_str(), &s) != 0 ||
+        !S_ISDIR(s.st_mode)) {
+        SetLastDosError(DosPathNotFound);
+        return;
+    }
+    DIR* d = opendir(directory.c_str());
+    if (d == nullptr) {
+        SetLastDosError(DosPathNotFound);
+        return;
+    }
+
+    // There is no volume label on these drives.
+    const bool labelOnly = attributes == AttributeVolume;
+    const EntryName wanted = PlacesOf(namePattern, true);
+    std::vector<Found> found;
+    while (dirent* entry = readdir(d)) {
+        const std::string_view hostName = entry->d_name;
+        if (labelOnly || namePattern.empty() || !IsDosFileName(hostName)) continue;
+        if (!Matches(wanted, PlacesOf(hostName, false))) continue;
+        const std::string hostPath = directory + "/" + std::string(hostName);
+        struct stat e;
+        if (stat(hostPath.c_str(), &e) != 0) continue;
+        uint8_t attribute = 0;
+        if (S_ISDIR(e.st_mode)) {
+            if ((attributes & AttributeDirectory) == 0) continue;
+            attribute = AttributeDirectory;
+        } else if (S_ISREG(e.st_mode)) {
+            attribute = AttributeArchive;
+            if ((e.st_mode & 0222) == 0 || access(hostPath.c_str(), W_OK) != 0)
+                attribute |= AttributeReadOnly;
+        } else {
+            continue; // devices, pipes and sockets have no DOS entry
+        }
+        const uint32_t size = static_cast<uint32_t>(
+            std::min<uint64_t>(S_ISREG(e.st_mode) ? static_cast<uint64_t>(e.st_size) : 0,
+                               std::numeric_limits<uint32_t>::max()));
+        found.push_back({UpperCaseAscii(hostName), std::string(hostName), attribute, size});
+    }
+    closedir(d);
+
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.dosName != b.dosName ? a.dosName < b.dosName : a.hostName < b.hostName;
+    });
+    // Two host names that differ only in case are one DOS name: offer the first.
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Found& a, const Found& b) { return a.dosName == b.dosName; }),
+                found.end());
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        record.pending.push_back(it->dosName);
+        record.pendingAttributes.push_back(it->attribute);
+        record.pendingSizes.push_back(it->size);
+    }
+    ContinueFileSearch(record);
+}
+
+void ContinueFileSearch(SearchRecord& record) {
+    if (record.pending.empty()) {
+        SetLastDosError(DosNoMoreFiles);
+        return;
+    }
+    record.name = record.pending.back();
+    record.attribute = record.pendingAttributes.back();
+    record.size = record.pendingSizes.back();
+    record.pending.pop_back();
+    record.pendingAttributes.pop_back();
+    record.pendingSizes.pop_back();
+    SetLastDosError(0);
+}

@@ -1,0 +1,84 @@
+#include "platform/machine/governor.h"
+
+#include <ctime>
+
+#include "platform/machine/machine.h"
+
+namespace {
+
+struct Governor {
+    uint32_t generation = 0; // the machine whose speed it keeps; 0 none yet
+    bool off = false;
+    uint64_t scale = 1024; // virtual ns per 1024 charged, from VPC_SPEED
+    uint64_t pending = 0;  // charged since the last look at the clock
+    uint64_t origin = 0;   // real time that virtual time 0 stands for
+    uint64_t virtualNow = 0;
+};
+
+Governor governor;
+
+uint64_t RealNow() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void Prepare() {
+    governor.generation = MachineGeneration();
+    const MachineSettings& s = TheMachine().settings;
+    governor.off = s.speedMax;
+    governor.scale = static_cast<uint64_t>(1024.0 / s.speed);
+    if (governor.scale == 0) governor.scale = 1;
+    governor.origin = RealNow();
+    governor.virtualNow = 0;
+}
+
+// Look at the clock only every couple of virtual milliseconds, so the
+// common charge is an add and a compare.
+constexpr uint64_t LookEvery = 2000000;
+// Falling behind by more than this (the host was busy) is forgiven rather
+// than caught up in a burst.
+constexpr uint64_t ForgiveAfter = 50000000;
+
+} // namespace
+
+namespace {
+
+// Brings the virtual clock up to date with what was charged and sleeps off
+// any lead it has over real time.
+void LookAtTheClock() {
+    governor.virtualNow += governor.pending * governor.scale / 1024;
+    governor.pending = 0;
+    const uint64_t real = RealNow() - governor.origin;
+    if (governor.virtualNow > real) {
+        const uint64_t ahead = governor.virtualNow - real;
+        timespec t{static_cast<time_t>(ahead / 1000000000u),
+                   static_cast<long>(ahead % 1000000000u)};
+        nanosleep(&t, nullptr);
+    } else if (real - governor.virtualNow > ForgiveAfter) {
+        governor.virtualNow = real;
+    }
+}
+
+} // namespace
+
+void ChargeTime(uint64_t nanoseconds) {
+    if (governor.generation != MachineGeneration()) {
+        if (!HaveMachine()) return;
+        Prepare();
+    }
+    if (governor.off) return;
+    governor.pending += nanoseconds;
+    if (governor.pending >= LookEvery) LookAtTheClock();
+}
+
+void SettleGovernor() {
+    if (governor.generation != MachineGeneration() || governor.off) return;
+    LookAtTheClock();
+}
+
+void ResyncGovernor() {
+    if (governor.generation != MachineGeneration() || governor.off) return;
+    governor.pending = 0;
+    governor.virtualNow = RealNow() - governor.origin;
+}

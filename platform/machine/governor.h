@@ -1,0 +1,18 @@
+// The speed governor: the platform's operations charge virtual time at the
+// rates of a period EGA PC, and the program sleeps whenever that clock runs
+// ahead of real time. Programs never see it.
+#pragma once
+
+#include <cstdint>
+
+// Charges this many virtual nanoseconds; may sleep.
+void ChargeTime(uint64_t nanoseconds);
+// Pays off what was charged but not yet slept, so work done just before a
+// wait is not lost from the pace.
+void SettleGovernor();
+// Forgets any debt, e.g. after the program waited for a key.
+void ResyncGovernor();
+
+// Period costs in nanoseconds, for the operations that charge them.
+constexpr uint64_t CostKeyPoll = 2000;
+constexpr uint64_t CostTextCell = 1500;

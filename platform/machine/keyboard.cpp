@@ -1,0 +1,140 @@
+#include "platform/machine/keyboard.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/base/keys.h"
+#include "platform/machine/governor.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+// ReadKey hands out an extended key in two reads; the second byte waits here.
+int pendingScanCode = -1;
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+    // Shared (not private) futex: the writer may be another process. The
+    // timeout only bounds a missed wake-up; nothing spins.
+    timespec timeout{1, 0};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, expected, &timeout, nullptr,
+            0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
+            0);
+}
+
+// Scan codes of the US PC keyboard for the plain characters.
+uint8_t ScanCodeOf(uint8_t c) {
+    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    static const uint8_t firstScan[] = {2, 16, 30, 43};
+    for (int r = 0; r < 4; ++r) {
+        if (const char* p = std::strchr(rows[r], c); p && c) return firstScan[r] + (p - rows[r]);
+        if (const char* p = std::strchr(shifted[r], c); p && c)
+            return firstScan[r] + (p - shifted[r]);
+    }
+    switch (c) {
+    case KeyEsc:
+        return 1;
+    case KeyBackspace:
+        return 14;
+    case KeyTab:
+        return 15;
+    case KeyEnter:
+        return 28;
+    case 10:
+        return 28; // Ctrl+Enter
+    case KeySpace:
+        return 57;
+    default:
+        break;
+    }
+    if (c >= 1 && c <= 26) return ScanCodeOf(static_cast<uint8_t>('a' + c - 1)); // Ctrl+letter
+    return 0;
+}
+
+} // namespace
+
+uint16_t KeyWordForCharacter(uint8_t ascii) {
+    return BiosKeyWord(ScanCodeOf(ascii), ascii);
+}
+
+bool KeyWaiting() {
+    ChargeTime(CostKeyPoll);
+    if (pendingScanCode >= 0) return true;
+    const Machine& m = TheMachine();
+    return m.keyHead.load(std::memory_order_relaxed) != m.keyTail.load(std::memory_order_acquire);
+}
+
+uint16_t ReadKeyWord() {
+    Machine& m = TheMachine();
+    for (;;) {
+        const uint32_t head = m.keyHead.load(std::memory_order_relaxed);
+        const uint32_t tail = m.keyTail.load(std::memory_order_acquire);
+        if (head != tail) {
+            const uint16_t word = m.keys[head % KeyRingSize];
+            m.keyHead.store(head + 1, std::memory_order_release);
+            ResyncGovernor();
+            return word;
+        }
+        FutexWait(m.keyTail, tail);
+    }
+}
+
+uint8_t ReadKey() {
+    if (pendingScanCode >= 0) {
+        const uint8_t scan = static_cast<uint8_t>(pendingScanCode);
+        pendingScanCode = -1;
+        return scan;
+    }
+    const uint16_t word = ReadKeyWord();
+    const uint8_t ascii = static_cast<uint8_t>(word & 0xFF);
+    // 0xE0 marks the grey keys of an enhanced keyboard; they read as extended too.
+    if (ascii == 0 || (ascii == 0xE0 && (word >> 8) != 0)) {
+        pendingScanCode = word >> 8;
+        return 0;
+    }
+    return ascii;
+}
+
+bool PushKey(uint16_t keyWord) {
+    return PushKeys({&keyWord, 1}) == 1;
+}
+
+std::size_t PushKeys(std::span<const uint16_t> keyWords) {
+    Machine& m = TheMachine();
+    const uint32_t head = m.keyHead.load(std::memory_order_acquire);
+    const uint32_t tail = m.keyTail.load(std::memory_order_relaxed);
+    const std::size_t room = KeyRingSize - (tail - head);
+    const std::size_t taken = std::min(room, keyWords.size());
+    for (std::size_t i = 0; i < taken; ++i)
+        m.keys[(tail + i) % KeyRingSize] = keyWords[i];
+    if (taken < keyWords.size()) m.bellCount.fetch_add(1, std::memory_order_relaxed);
+    if (taken == 0) return 0;
+    m.keyTail.store(static_cast<uint32_t>(tail + taken), std::memory_order_release);
+    FutexWakeAll(m.keyTail);
+    return taken;
+}
+
+void TypeText(const char* text) {
+    std::vector<uint16_t> words;
+    for (; *text; ++text)
+        words.push_back(KeyWordForCharacter(static_cast<uint8_t>(*text)));
+    PushKeys(words);
+}
+
+void ClearKeyboard() {
+    Machine& m = TheMachine();
+    m.keyHead.store(m.keyTail.load(std::memory_order_acquire), std::memory_order_release);
+    pendingScanCode = -1;
+}

@@ -1,0 +1,105 @@
+// The virtual PC's hardware: one plain record in a shared memory mapping.
+// The first program of a process tree creates it and hosts a front end; a
+// program started through RunProgram attaches to the same record, so the
+// screen and keyboard are shared exactly as on a real PC.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/machine/memory.h"
+
+constexpr int KeyRingSize = 64;
+constexpr int SettingPathCapacity = 4096;
+
+enum class Adapter : uint8_t { Ega, Mono, None };
+
+enum class DisplayKind : uint8_t { Auto, Headless, Terminal, Window };
+
+struct MachineSettings {
+    Adapter adapter = Adapter::Ega;
+    DisplayKind display = DisplayKind::Auto;
+    int32_t memoryKb = 640; // conventional memory of the machine
+    double speed = 1.0;     // 1 = a period EGA PC
+    bool speedMax = false;  // no throttling at all
+    bool seeded = false;    // VPC_SEED given
+    uint64_t seed = 0;
+    char printer[SettingPathCapacity] = {};  // file or device the printer writes to; "off"
+    char diskDir[SettingPathCapacity] = {};  // host directory of drive A:
+    char startDir[SettingPathCapacity] = {}; // host directory of drive C:
+};
+
+struct Machine {
+    uint32_t magic;
+    uint32_t version;
+
+    uint8_t videoRam[VideoRamSize];
+    uint8_t frame[GraphicsHeight][GraphicsWidth]; // colour numbers 0..15
+    uint8_t palette[16];                          // hardware colour 0..63 shown for each number
+
+    uint8_t displayMode;             // DisplayMode
+    uint8_t startupMode;             // the text mode the machine came up in
+    uint8_t activePage;              // text page shown
+    uint8_t cursorColumn[TextPages]; // 0-based, BIOS view
+    uint8_t cursorRow[TextPages];
+    uint16_t cursorShape; // start scan line high byte, end line low byte
+
+    // Keyboard ring of BIOS key words. The front end (or a test) is the only
+    // writer of keyTail, the running program the only writer of keyHead.
+    uint16_t keys[KeyRingSize];
+    std::atomic<uint32_t> keyHead;
+    std::atomic<uint32_t> keyTail; // also the futex word ReadKey sleeps on
+
+    std::atomic<uint32_t> bellCount;      // a front end rings on every change
+    std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
+    std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
+    std::atomic<int32_t> hostPid;
+    std::atomic<int32_t> foregroundPid;  // the program running now, Ctrl+Break ends it
+    std::atomic<uint32_t> breakRequests; // Ctrl+Break presses not yet handled
+    uint8_t printerStatus;
+
+    MachineSettings settings;
+};
+
+// The machine this process runs on. Valid after CreateMachine or AttachMachine.
+Machine& TheMachine();
+bool HaveMachine();
+// True in the process that created the machine (and so owns the front end).
+bool IsMachineHost();
+
+// Creates a fresh machine in a shared mapping for this process and its
+// children; the settings come from the caller (see LoadSettings).
+void CreateMachine(const MachineSettings& settings);
+// Attaches to the machine named in the environment (VPC_MACHINE_FD).
+// Returns false when this process was not started on a machine.
+bool AttachMachine();
+// Drops this process's machine (tests create a fresh one per case).
+void DestroyMachine();
+
+// Counts the machines this process has created or attached to. State kept
+// above the machine (the governor's clock, the DOS run-time's codes, an open
+// printer) belongs to one generation and starts afresh when it changes.
+uint32_t MachineGeneration();
+// Runs forget just before this process's machine goes away, for state that
+// points into its memory (an open graphics screen). Registering the same
+// function again changes nothing.
+void CallWhenMachineGoes(void (*forget)());
+// Puts the machine into its power-on state (blank text screen in the
+// start-up mode, cursor home, empty keyboard, default palette).
+void ResetMachine();
+
+// The read end of the host's liveness pipe: it reads end-of-file once the
+// host is gone. Every attached program watches it and ends with exit code 1.
+int HostAliveDescriptor();
+
+// The environment a child needs to attach to this machine ("VPC_MACHINE_FD=n,m").
+const char* MachineEnvironmentEntry();
+
+// Blanks every text page (blanks in attribute 7), as a mode set does.
+void BlankVideoRam(Machine& m);
+
+// The text page shown now, as front ends read it: 2000 cells of (character, attribute).
+const uint8_t* VisibleTextPage(const Machine& m);
+
+// Where a text page of the current text mode lies in video RAM.
+uint16_t TextSegmentOfMode(uint8_t mode);

@@ -1,0 +1,157 @@
+#include "platform/testing/driver.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/runtime.h"
+#include "platform/host/settings.h"
+#include "platform/testing/testing.h"
+
+namespace {
+
+// How often waiting looks at the screen: often enough that a test does not
+// notice, rarely enough that the program keeps the processor.
+constexpr auto PollInterval = std::chrono::milliseconds(2);
+
+using Clock = std::chrono::steady_clock;
+
+bool ScreenShows(int column, int row, std::string_view text) {
+    return ScreenText(column, row, static_cast<int>(text.size())) == text;
+}
+
+bool ScreenShowsAnywhere(std::string_view text) {
+    return ScreenDump().find(text) != std::string::npos;
+}
+
+void Reap(ProgramRun& run, int status) {
+    run.ended = true;
+    run.waitStatus = status;
+    run.pid = -1;
+}
+
+template <typename Seen> bool WaitUntil(ProgramRun& run, int timeoutMs, Seen seen) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (seen()) return true;
+        // An ended program's screen is its last: one more look decides.
+        if (!ProgramRunning(run)) return seen();
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(PollInterval);
+    }
+}
+
+bool IsFile(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+} // namespace
+
+ProgramRun::~ProgramRun() {
+    StopProgramRun(*this);
+}
+
+bool StartProgramRun(ProgramRun& run, std::string_view programFile,
+                     void (*adjust)(MachineSettings&)) {
+    StopProgramRun(run);
+    run.pid = -1;
+    run.ended = false;
+    run.waitStatus = 0;
+    run.hostPath.clear();
+    run.error.clear();
+    MachineSettings settings;
+    std::string error;
+    if (!LoadSettings(settings, error)) {
+        run.error = error;
+        return false;
+    }
+    settings.display = DisplayKind::Headless;
+    settings.speedMax = true;
+    if (adjust != nullptr) adjust(settings);
+    // The driver's process is the host; the program ends as the run says,
+    // never the host through an EndProgram of its own.
+    CreateMachine(settings);
+
+    const std::string dosName = "A:\\" + std::string(programFile);
+    std::string hostPath;
+    if (!HostPathOf(dosName, hostPath) || !IsFile(hostPath)) {
+        const char* disk = std::getenv("VPC_DISK");
+        if (disk != nullptr && *disk) {
+            MachineSettings& s = TheMachine().settings;
+            const std::string saved = s.diskDir;
+            std::snprintf(s.diskDir, sizeof s.diskDir, "%s", disk);
+            std::string fromDisk;
+            if (HostPathOf(dosName, fromDisk) && IsFile(fromDisk)) hostPath = fromDisk;
+            std::snprintf(s.diskDir, sizeof s.diskDir, "%s", saved.c_str());
+        }
+    }
+    if (const uint16_t code = CheckProgramFile(hostPath); code != 0) {
+        run.error = "cannot start " + hostPath + " (DOS error " + std::to_string(code) + ")";
+        return false;
+    }
+    pid_t pid = -1;
+    if (const uint16_t code = SpawnOnMachine(hostPath, "", pid); code != 0) {
+        run.error = "cannot start " + hostPath + " (DOS error " + std::to_string(code) + ")";
+        return false;
+    }
+    TheMachine().foregroundPid.store(pid);
+    run.pid = pid;
+    run.hostPath = hostPath;
+    return true;
+}
+
+bool ProgramRunning(ProgramRun& run) {
+    if (run.pid <= 0) return false;
+    int status = 0;
+    const pid_t r = waitpid(run.pid, &status, WNOHANG);
+    if (r == run.pid) {
+        Reap(run, status);
+        return false;
+    }
+    if (r < 0 && errno != EINTR) {
+        Reap(run, -1); // not ours any more: how it ended is unknown
+        return false;
+    }
+    return true;
+}
+
+bool WaitForText(ProgramRun& run, int column, int row, std::string_view text, int timeoutMs) {
+    return WaitUntil(run, timeoutMs, [&] { return ScreenShows(column, row, text); });
+}
+
+bool WaitForTextAnywhere(ProgramRun& run, std::string_view text, int timeoutMs) {
+    return WaitUntil(run, timeoutMs, [&] { return ScreenShowsAnywhere(text); });
+}
+
+bool WaitForExit(ProgramRun& run, int timeoutMs) {
+    WaitUntil(run, timeoutMs, [] { return false; });
+    return run.ended;
+}
+
+int ExitCodeOf(const ProgramRun& run) {
+    if (!run.ended) return -1;
+    if (WIFEXITED(run.waitStatus)) return WEXITSTATUS(run.waitStatus);
+    if (WIFSIGNALED(run.waitStatus)) return 128 + WTERMSIG(run.waitStatus);
+    return -1;
+}
+
+void StopProgramRun(ProgramRun& run) {
+    if (run.pid <= 0) return;
+    if (ProgramRunning(run)) {
+        kill(run.pid, SIGKILL);
+        int status = 0;
+        while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        Reap(run, status);
+    }
+    if (HaveMachine()) TheMachine().foregroundPid.store(getpid());
+}

@@ -1,0 +1,45 @@
+// Whole programs on a headless machine hosted by the calling process: the
+// driver starts a program file of the disk as a child on that machine, so a
+// test or a tool types keys into the machine's keyboard (keyboard.h) and
+// reads its cells (testing.h) while the real program runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+
+struct ProgramRun {
+    int pid = -1;         // the program's process while it is known
+    bool ended = false;   // it has ended and been reaped
+    int waitStatus = 0;   // how it ended, as the host reports it
+    std::string hostPath; // the program file started
+    std::string error;    // why it could not start
+
+    ProgramRun() = default;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    // A test that fails half way must not leave its program running.
+    ~ProgramRun();
+};
+
+// Creates a fresh machine (the settings from the environment, headless and
+// unthrottled, then adjust) and starts programFile from drive A:. The file
+// is looked for in the machine's disk directory, then in VPC_DISK.
+bool StartProgramRun(ProgramRun& run, std::string_view programFile,
+                     void (*adjust)(MachineSettings&) = nullptr);
+// Waits until the screen shows text at (column, row), 1-based. False when
+// the time runs out or the program ended without showing it.
+bool WaitForText(ProgramRun& run, int column, int row, std::string_view text, int timeoutMs);
+// The same, anywhere on the screen.
+bool WaitForTextAnywhere(ProgramRun& run, std::string_view text, int timeoutMs);
+// Waits until the program has ended; false when the time ran out first.
+bool WaitForExit(ProgramRun& run, int timeoutMs);
+// True while the program has not been seen to end.
+bool ProgramRunning(ProgramRun& run);
+// The exit code once it ended; 128 + the signal when a signal ended it; -1
+// while it runs.
+int ExitCodeOf(const ProgramRun& run);
+// Kills the program if it still runs and reaps it. The machine stays, so
+// its last screen can still be read.
+void StopProgramRun(ProgramRun& run);

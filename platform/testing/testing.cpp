@@ -1,0 +1,53 @@
+#include "platform/testing/testing.h"
+
+#include "platform/dos/dos.h"
+#include "platform/host/settings.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/console.h"
+
+namespace {
+
+[[noreturn]] void ThrowEnded(uint8_t code) {
+    throw ProgramEnded{code};
+}
+
+} // namespace
+
+void StartTestMachine(void (*adjust)(MachineSettings&)) {
+    MachineSettings settings;
+    std::string error;
+    LoadSettings(settings, error);
+    settings.display = DisplayKind::Headless;
+    settings.speedMax = true;
+    if (adjust != nullptr) adjust(settings);
+    CreateMachine(settings);
+    SetEndProgramHandler(ThrowEnded);
+    SetIoChecking(true);
+    ClearKeyboard();
+    ResetConsole();
+}
+
+std::string ScreenText(int column, int row, int count) {
+    const uint8_t* page = VisibleTextPage(TheMachine());
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int cell = (row - 1) * ScreenColumns + (column - 1) + i;
+        if (cell < 0 || cell >= ScreenColumns * ScreenRows) break;
+        text += static_cast<char>(page[cell * 2]);
+    }
+    return text;
+}
+
+uint8_t ScreenAttribute(int column, int row) {
+    const uint8_t* page = VisibleTextPage(TheMachine());
+    return page[((row - 1) * ScreenColumns + (column - 1)) * 2 + 1];
+}
+
+std::string ScreenDump() {
+    std::string dump;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        dump += ScreenText(1, row, ScreenColumns);
+        if (row < ScreenRows) dump += '\n';
+    }
+    return dump;
+}

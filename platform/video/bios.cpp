@@ -1,0 +1,165 @@
+#include "platform/video/bios.h"
+
+#include "platform/machine/governor.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+// The cell (character, attribute) at a 0-based place of a text page of the
+// current mode. Callers keep row < 25 and column < 80; the page wraps within
+// the eight the colour adapter has.
+uint8_t* Cell(uint8_t page, int row, int column) {
+    Machine& m = TheMachine();
+    if (m.displayMode == MonoTextMode) page = 0;
+    const uint32_t base = (static_cast<uint32_t>(TextSegmentOfMode(m.displayMode)) << 4) -
+                          VideoRamBase + (page & 7u) * TextPageBytes;
+    return &m.videoRam[base + static_cast<uint32_t>(row * ScreenColumns + column) * 2];
+}
+
+void BlankRow(int row, int left, int right, uint8_t attribute) {
+    const uint8_t page = TheMachine().activePage;
+    for (int c = left; c <= right; ++c) {
+        uint8_t* cell = Cell(page, row, c);
+        cell[0] = ' ';
+        cell[1] = attribute;
+    }
+}
+
+void CopyRow(int from, int to, int left, int right) {
+    const uint8_t page = TheMachine().activePage;
+    for (int c = left; c <= right; ++c) {
+        const uint8_t* src = Cell(page, from, c);
+        uint8_t* dst = Cell(page, to, c);
+        dst[0] = src[0];
+        dst[1] = src[1];
+    }
+}
+
+struct Box {
+    int top, left, bottom, right;
+};
+
+bool ClampBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, Box& box) {
+    box = {top, left, bottom < ScreenRows ? bottom : ScreenRows - 1,
+           right < ScreenColumns ? right : ScreenColumns - 1};
+    return box.top <= box.bottom && box.left <= box.right;
+}
+
+} // namespace
+
+void VideoSetCursorShape(uint16_t shape) {
+    TheMachine().cursorShape = shape;
+}
+
+void VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
+    Machine& m = TheMachine();
+    m.cursorRow[page & 7] = row;
+    m.cursorColumn[page & 7] = column;
+}
+
+CursorState VideoReadCursor(uint8_t page) {
+    const Machine& m = TheMachine();
+    return {m.cursorRow[page & 7], m.cursorColumn[page & 7], m.cursorShape};
+}
+
+void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                   uint8_t right) {
+    Box b;
+    if (!ClampBox(top, left, bottom, right, b)) return;
+    const int height = b.bottom - b.top + 1;
+    const int n = (lines == 0 || lines >= height) ? height : lines;
+    for (int r = b.top; r + n <= b.bottom; ++r)
+        CopyRow(r + n, r, b.left, b.right);
+    for (int r = b.bottom - n + 1; r <= b.bottom; ++r)
+        BlankRow(r, b.left, b.right, attribute);
+    ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
+}
+
+void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                     uint8_t right) {
+    Box b;
+    if (!ClampBox(top, left, bottom, right, b)) return;
+    const int height = b.bottom - b.top + 1;
+    const int n = (lines == 0 || lines >= height) ? height : lines;
+    for (int r = b.bottom; r - n >= b.top; --r)
+        CopyRow(r - n, r, b.left, b.right);
+    for (int r = b.top; r < b.top + n; ++r)
+        BlankRow(r, b.left, b.right, attribute);
+    ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
+}
+
+void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
+    const CursorState cursor = VideoReadCursor(page);
+    int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
+    int column = cursor.column < ScreenColumns ? cursor.column : ScreenColumns - 1;
+    // The run goes on into the next rows, never past the end of the page.
+    for (uint16_t i = 0; i < count && row < ScreenRows; ++i) {
+        uint8_t* cell = Cell(page, row, column);
+        cell[0] = character;
+        cell[1] = attribute;
+        if (++column == ScreenColumns) {
+            column = 0;
+            ++row;
+        }
+    }
+    ChargeTime(CostTextCell * count);
+}
+
+uint16_t VideoReadCharAttr(uint8_t page) {
+    const CursorState cursor = VideoReadCursor(page);
+    const int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
+    const int column = cursor.column < ScreenColumns ? cursor.column : ScreenColumns - 1;
+    const uint8_t* cell = Cell(page, row, column);
+    return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
+}
+
+uint8_t VideoCurrentMode() {
+    return TheMachine().displayMode;
+}
+
+void RingBell() {
+    TheMachine().bellCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DosWriteChar(uint8_t character) {
+    Machine& m = TheMachine();
+    const uint8_t page = m.activePage;
+    int row = m.cursorRow[page & 7];
+    int column = m.cursorColumn[page & 7];
+    if (row >= ScreenRows) row = ScreenRows - 1;
+    if (column >= ScreenColumns) column = ScreenColumns - 1;
+    switch (character) {
+    case 7:
+        RingBell();
+        return;
+    case 8:
+        if (column > 0) --column;
+        break;
+    case 10:
+        ++row;
+        break;
+    case 13:
+        column = 0;
+        break;
+    default:
+        Cell(page, row, column)[0] = character; // the teletype keeps the cell's attribute
+        ChargeTime(CostTextCell);
+        if (++column == ScreenColumns) {
+            column = 0;
+            ++row;
+        }
+        break;
+    }
+    if (row == ScreenRows) {
+        // The new line takes the attribute under the cursor, as the BIOS does.
+        const uint8_t attribute = Cell(page, ScreenRows - 1, column)[1];
+        VideoScrollUp(1, attribute, 0, 0, ScreenRows - 1, ScreenColumns - 1);
+        row = ScreenRows - 1;
+    }
+    VideoSetCursorPosition(page, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+}
+
+uint8_t DosReadKey() {
+    return ReadKey();
+}

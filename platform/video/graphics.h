@@ -1,0 +1,96 @@
+// The 640x350 16-colour graphics surface on the machine's frame buffer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/base/shortstring.h"
+#include "platform/machine/memory.h"
+
+struct PaletteRecord {
+    uint8_t count;
+    uint8_t colours[16]; // hardware colours 0..63
+};
+
+// Error codes GraphicsError reports (0 none).
+constexpr int16_t GraphicsOk = 0;
+constexpr int16_t GraphicsNotInitialised = -1;
+constexpr int16_t GraphicsNotDetected = -2;
+constexpr int16_t GraphicsInvalidDriver = -4;
+constexpr int16_t GraphicsInvalidMode = -10;
+constexpr int16_t GraphicsFailed = -11;
+constexpr int16_t GraphicsInvalidFont = -13;
+
+constexpr int16_t DetectDriver = 0;
+constexpr int16_t EgaDriver = 3;
+constexpr int16_t EgaHighMode = 1;
+
+constexpr int16_t DefaultFont = 0;
+constexpr int16_t SmallFont = 2;
+
+int16_t RegisterGraphicsDriver();
+int16_t RegisterSmallFont();
+// driver 3 mode 1 = 640x350x16; driver 0 detects and writes both back.
+// On failure GraphicsError says why and the machine stays in text mode.
+void OpenGraphics(int16_t& driver, int16_t& mode);
+int16_t GraphicsError(); // reading clears it
+void ReturnToTextMode(); // the text mode in force before, blank
+
+void DefaultPalette(PaletteRecord& palette);
+void SetPalette(const PaletteRecord& palette);
+void SetBackgroundColor(uint16_t n);
+uint16_t BackgroundColor();
+void SetDrawColor(uint16_t n);
+uint16_t DrawColor();
+
+// PlotPixel's own path, inline: the pictures are made pixel by pixel, and a
+// call into the library for every pixel would cost several times the pixel
+// itself. Only graphics.cpp changes it; while no screen is open, or when the
+// clock is due its charge, pixelsUntilCharge is 0 and the pixel takes the
+// library's full path.
+struct PixelPath {
+    uint8_t* origin = nullptr;              // the frame byte of the view's (0, 0)
+    int32_t clipLeft = 0, clipTop = 0;      // the clip box in view coordinates
+    uint32_t clipWidth = 0, clipHeight = 0; // its size less one
+    uint32_t pixelsUntilCharge = 0;
+};
+extern PixelPath ThePixelPath;
+void PlotPixelFully(int16_t x, int16_t y, uint16_t n);
+
+inline void PlotPixel(int16_t x, int16_t y, uint16_t n) {
+    PixelPath& p = ThePixelPath;
+    if (p.pixelsUntilCharge == 0) return PlotPixelFully(x, y, n);
+    --p.pixelsUntilCharge;
+    if (static_cast<uint32_t>(x - p.clipLeft) <= p.clipWidth &&
+        static_cast<uint32_t>(y - p.clipTop) <= p.clipHeight)
+        p.origin[y * GraphicsWidth + x] = static_cast<uint8_t>(n & 15);
+}
+
+uint16_t PixelAt(int16_t x, int16_t y); // view-relative, 0 outside the screen
+void MovePen(int16_t x, int16_t y);
+void DrawLineTo(int16_t x, int16_t y);
+void DrawLineBy(int16_t dx, int16_t dy);
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void DrawRectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void SetBarFill(uint16_t pattern, uint16_t n); // pattern 1 = solid
+void FillBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+void SetViewArea(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip);
+void ClearViewArea();
+
+// Bytes a SaveImage of the box needs.
+uint32_t ImageSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void SaveImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* buffer);
+void DrawImage(int16_t x, int16_t y, const void* buffer, uint16_t mode); // mode 0 = copy
+
+// font 0 = 8x8 bitmap, 2 = small stroked; direction 0 = horizontal.
+void SelectFont(int16_t font, int16_t direction, int16_t size);
+// h 0 left, 1 centre, 2 right; v 0 bottom, 1 centre, 2 top.
+void SetTextAlign(int16_t h, int16_t v);
+// The pixel size of the box DrawText anchors, in the current font and size.
+uint16_t TextWidth(std::string_view text);
+uint16_t TextHeight(std::string_view text);
+void DrawText(int16_t x, int16_t y, std::string_view text);
+template <std::size_t N> void DrawText(int16_t x, int16_t y, const ShortString<N>& text) {
+    DrawText(x, y, text.View());
+}
