@@ -36,6 +36,35 @@ build() { # build-dir, extra cmake arguments...
     cmake --build "$dir" -j "$jobs"
 }
 
+# Every fuzz target built with clang's libFuzzer and run for a few seconds from
+# its seeds; long runs are by hand (see the README).
+fuzz_briefly() {
+    if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
+        echo "Fuzz targets skipped: clang is not installed" >&2
+        return 0
+    fi
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_FUZZ=ON >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzz
+    local failed=0 ran=0 target seeds corpus
+    while read -r target seeds; do
+        [ -n "$target" ] || continue
+        corpus=$(mktemp -d)
+        [ -n "$seeds" ] && [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+        if "$target" -max_total_time="${VPC_FUZZ_SECONDS:-10}" -print_final_stats=1 "$corpus" \
+            > "$corpus.log" 2>&1; then
+            echo "fuzz $(basename "$target"): $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$corpus.log" | grep -o '[0-9]*$') runs, no fault"
+            ran=$((ran + 1))
+        else
+            echo "fuzz $(basename "$target") found a fault:" >&2
+            tail -40 "$corpus.log" >&2
+            failed=$((failed + 1))
+        fi
+        rm -rf "$corpus" "$corpus.log"
+    done < build-fuzz/fuzz_targets.txt
+    echo "fuzz targets: $ran clean, $failed with a fault"
+    [ "$failed" -eq 0 ]
+}
+
 command=${1:-run}
 case "$command" in
 run)
@@ -63,6 +92,7 @@ test)
     (cd build && ctest --output-on-failure -j "$jobs")
     build build-sanitize -DVPC_SANITIZE=ON
     (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+    fuzz_briefly
     ;;
 *)
     echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test" >&2
