@@ -26,10 +26,6 @@ uint8_t Attribute(uint8_t background, uint8_t foreground) {
     return static_cast<uint8_t>(background * 16 + foreground);
 }
 
-uint8_t UpperCase(uint8_t key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }

@@ -33,7 +33,8 @@ constexpr uint16_t EndedByBreak = 1;
 constexpr uint16_t EndedByFault = 2;
 
 uint16_t DosExitCodeOf(int status) {
-    if (WIFEXITED(status)) return static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+    if (WIFEXITED(status))
+        return static_cast<uint16_t>(EndedNormally << 8 | (WEXITSTATUS(status) & 0xFF));
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) return EndedByBreak << 8;
     return EndedByFault << 8;
 }
