@@ -32,7 +32,15 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
             return false;
         }
     }
-    if (!chosen->start(error)) return false;
+    if (!chosen->start(error)) {
+        // A display that was only guessed at (a stale DISPLAY, say) is no
+        // reason to fail: the user asked for nothing and gets the next best.
+        if (kind != DisplayKind::Window || TheMachine().settings.display != DisplayKind::Auto)
+            return false;
+        chosen = isatty(0) && isatty(1) ? &TerminalFrontEnd() : &HeadlessFrontEnd();
+        error.clear();
+        if (!chosen->start(error)) return false;
+    }
     running = chosen;
     return true;
 }
