@@ -178,11 +178,26 @@ void Present(Presenter& p, bool composeAgain) {
     ++p.trace.framesPresented;
 }
 
+// Whether this machine has anything to sound on: a sound card or a sound
+// server of the user's. Without, the sound libraries would only fill the
+// user's terminal with complaints.
+bool MaySound() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (std::getenv("SDL_AUDIODRIVER") != nullptr) return true;
+    if (fs::exists("/dev/snd", ignored)) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) return false;
+    return fs::exists(fs::path(runtime) / "pulse" / "native", ignored) ||
+           fs::exists(fs::path(runtime) / "pipewire-0", ignored);
+}
+
 // The PC speaker's beep: a short square wave near the BIOS's 896 Hz. No
 // audio device means no beep, never an error.
 void RingBell(Bell& b) {
     if (!b.tried) {
         b.tried = true;
+        if (!MaySound()) return;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{};
         want.freq = 22050;
