@@ -126,8 +126,8 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
     }
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, named.st_mode != 0 && S_ISREG(named.st_mode) ? (named.st_mode & 07777)
-                                                            : (0666 & ~mask));
+    fchmod(fd,
+           named.st_mode != 0 && S_ISREG(named.st_mode) ? (named.st_mode & 07777) : (0666 & ~mask));
     FILE* out = fdopen(fd, "wb");
     if (out == nullptr) {
         error = failure + std::strerror(errno);

@@ -132,17 +132,29 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
     // A path longer than the machine holds would name another place once cut.
     const std::string tooLong = "/tmp/" + std::string(SettingPathCapacity, 'x');
     const std::string huge(10000, '7');
-    for (Case c : {Case{"VPC_SPEED", "fast"}, Case{"VPC_SPEED", "1e-300"},
-                   Case{"VPC_SPEED", "1e400"}, Case{"VPC_SPEED", "nan"}, Case{"VPC_SPEED", "0"},
-                   Case{"VPC_SPEED", "2000"}, Case{"VPC_ADAPTER", "tandy"},
-                   Case{"VPC_ADAPTER", "vga"}, Case{"VPC_ADAPTER", "cga"},
-                   Case{"VPC_MEMORY", "2048"}, Case{"VPC_MEMORY", "-1"},
-                   Case{"VPC_MEMORY", " 64"}, Case{"VPC_MEMORY", "99999999999999999999"},
-                   Case{"VPC_DISPLAY", "x11"}, Case{"VPC_SEED", "abc"},
-                   Case{"VPC_SEED", "18446744073709551616"}, Case{"VPC_SEED", "-1"},
-                   Case{"VPC_SEED", "0x10"}, Case{"VPC_SEED", huge.c_str()},
-                   Case{"VPC_DISK", "/no/such/directory"}, Case{"VPC_DISK", "/etc/passwd"},
-                   Case{"VPC_DISK", tooLong.c_str()}, Case{"VPC_PRINTER", tooLong.c_str()}}) {
+    for (Case c : {Case{"VPC_SPEED", "fast"},
+                   Case{"VPC_SPEED", "1e-300"},
+                   Case{"VPC_SPEED", "1e400"},
+                   Case{"VPC_SPEED", "nan"},
+                   Case{"VPC_SPEED", "0"},
+                   Case{"VPC_SPEED", "2000"},
+                   Case{"VPC_ADAPTER", "tandy"},
+                   Case{"VPC_ADAPTER", "vga"},
+                   Case{"VPC_ADAPTER", "cga"},
+                   Case{"VPC_MEMORY", "2048"},
+                   Case{"VPC_MEMORY", "-1"},
+                   Case{"VPC_MEMORY", " 64"},
+                   Case{"VPC_MEMORY", "99999999999999999999"},
+                   Case{"VPC_DISPLAY", "x11"},
+                   Case{"VPC_SEED", "abc"},
+                   Case{"VPC_SEED", "18446744073709551616"},
+                   Case{"VPC_SEED", "-1"},
+                   Case{"VPC_SEED", "0x10"},
+                   Case{"VPC_SEED", huge.c_str()},
+                   Case{"VPC_DISK", "/no/such/directory"},
+                   Case{"VPC_DISK", "/etc/passwd"},
+                   Case{"VPC_DISK", tooLong.c_str()},
+                   Case{"VPC_PRINTER", tooLong.c_str()}}) {
         // Other tests find the disk through VPC_DISK: put back what was there.
         const char* before = std::getenv(c.variable);
         const std::string kept = before ? before : "";
