@@ -5,37 +5,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
-#include "platform/video/graphics.h"
 
 namespace {
-
-constexpr uint8_t StandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-// The monochrome adapter knows only a handful of looks: dark, normal,
-// bright, reverse, and underlined.
-void MonoColours(uint8_t attribute, uint32_t& ink, uint32_t& paper, bool& underline) {
-    constexpr uint32_t Normal = 0xAAAAAA, Bright = 0xFFFFFF, Dark = 0x000000;
-    const uint8_t fore = attribute & 7, back = (attribute >> 4) & 7;
-    underline = fore == 1;
-    if (fore == 0 && back == 7) {
-        ink = Dark;
-        paper = Normal;
-    } else if (fore == 0) {
-        ink = paper = Dark; // hidden text
-    } else {
-        ink = (attribute & 8) ? Bright : Normal;
-        paper = Dark;
-    }
-}
 
 void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
     const uint8_t* page = VisibleTextPage(m);
     const bool mono = m.displayMode == MonoTextMode;
     // Text colours are the adapter's sixteen: a text mode always starts
     // from the standard palette.
-    PaletteRecord standard;
-    DefaultPalette(standard);
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const uint8_t* cell = page + (row * ScreenColumns + column) * 2;
@@ -43,10 +22,13 @@ void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
             uint32_t ink, paper;
             bool underline = false;
             if (mono) {
-                MonoColours(attribute, ink, paper, underline);
+                const MonoLook look = MonoLookOfAttribute(attribute);
+                ink = TextColourRgb(look.ink);
+                paper = TextColourRgb(look.paper);
+                underline = look.underline;
             } else {
-                ink = HardwareColourRgb(standard.colours[attribute & 15]);
-                paper = HardwareColourRgb(standard.colours[(attribute >> 4) & 7]);
+                ink = TextColourRgb(attribute & 15);
+                paper = TextColourRgb((attribute >> 4) & 7);
             }
             const uint8_t* glyph = Font8x14[cell[0]];
             for (int y = 0; y < Font8x14Rows; ++y) {
@@ -68,13 +50,6 @@ void RenderGraphics(const Machine& m, std::vector<uint32_t>& pixels) {
 }
 
 } // namespace
-
-uint32_t HardwareColourRgb(uint8_t c) {
-    auto level = [c](int strong, int weak) -> uint32_t {
-        return ((c >> strong) & 1) * 0xAA + ((c >> weak) & 1) * 0x55;
-    };
-    return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
-}
 
 std::vector<uint32_t> RenderScreen(const Machine& m) {
     std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);

@@ -4,12 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
 
 namespace {
 
-// The adapter's standard palette: the hardware colour behind each text colour.
-constexpr uint8_t standardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr char32_t UpperHalfBlock = 0x2580;
@@ -27,11 +26,11 @@ int Distance(uint32_t a, uint32_t b) {
 // The text colour that looks most like a hardware colour. The 16 ANSI
 // colours are the text colours, so this is also the nearest ANSI colour.
 uint8_t NearestTextColour(uint8_t hardwareColour) {
-    const uint32_t rgb = RgbOfHardwareColour(hardwareColour);
+    const uint32_t rgb = HardwareColourRgb(hardwareColour);
     uint8_t best = 0;
     int bestDistance = 1 << 30;
     for (uint8_t i = 0; i < 16; ++i) {
-        const int d = Distance(rgb, RgbOfHardwareColour(standardPalette[i]));
+        const int d = Distance(rgb, TextColourRgb(i));
         if (d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -44,19 +43,11 @@ uint8_t NearestTextColour(uint8_t hardwareColour) {
 // invisible; colours do not exist there.
 TerminalCell MonochromeCell(uint8_t attribute, ColourDepth depth) {
     TerminalCell cell;
-    const uint8_t foreground = attribute & 7, background = (attribute >> 4) & 7;
-    const bool bright = (attribute & 8) != 0;
+    const MonoLook look = MonoLookOfAttribute(attribute);
     cell.blink = (attribute & 0x80) != 0;
-    if (foreground == 0 && background == 7) {
-        cell.foreground = TerminalColourOfText(0, depth);
-        cell.background = TerminalColourOfText(7, depth);
-    } else if (foreground == 0) {
-        cell.foreground = cell.background = TerminalColourOfText(0, depth);
-    } else {
-        cell.foreground = TerminalColourOfText(bright ? 15 : 7, depth);
-        cell.background = TerminalColourOfText(0, depth);
-        cell.underline = foreground == 1;
-    }
+    cell.foreground = TerminalColourOfText(look.ink, depth);
+    cell.background = TerminalColourOfText(look.paper, depth);
+    cell.underline = look.underline;
     return cell;
 }
 
@@ -90,25 +81,18 @@ void SourceRange(int i, int n, int total, int& from, int& to) {
 
 } // namespace
 
-uint32_t RgbOfHardwareColour(uint8_t c) {
-    auto component = [c](int high, int low) {
-        return static_cast<uint32_t>(0xAA * ((c >> high) & 1) + 0x55 * ((c >> low) & 1));
-    };
-    return (component(2, 5) << 16) | (component(1, 4) << 8) | component(0, 3);
-}
-
 uint8_t AnsiOfTextColour(uint8_t colour) {
     return ansiOfText[colour & 15];
 }
 
 TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth) {
-    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(standardPalette[colour & 15]);
+    if (depth == ColourDepth::TrueColour) return TextColourRgb(colour);
     return AnsiOfTextColour(colour);
 }
 
 TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth depth) {
     const uint8_t c = hardwareColour & 63;
-    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(c);
+    if (depth == ColourDepth::TrueColour) return HardwareColourRgb(c);
     static const auto nearest = [] {
         struct Table {
             uint8_t ansi[64];

@@ -11,9 +11,6 @@
 constexpr const char* TerminalTooSmallMessage =
     "Please make the terminal at least 80 columns by 25 rows";
 
-// The EGA's colour for a hardware colour 0..63: bits 0-2 blue, green, red at
-// two thirds, bits 3-5 the same at one third.
-uint32_t RgbOfHardwareColour(uint8_t hardwareColour);
 // The ANSI colour number of a DOS text colour 0..15: DOS counts blue, green,
 // red where ANSI counts red, green, blue, and brown is ANSI's yellow.
 uint8_t AnsiOfTextColour(uint8_t colour);

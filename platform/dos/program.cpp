@@ -22,7 +22,17 @@ extern char** environ;
 
 namespace {
 
-uint16_t childExitCode = 0;
+// The last child's exit code, on the machine it ran on; a new machine has
+// started no child yet.
+struct ChildEnd {
+    uint32_t generation = 0;
+    uint16_t code = 0;
+};
+ChildEnd lastChild;
+
+void SetChildExitCode(uint16_t code) {
+    lastChild = {MachineGeneration(), code};
+}
 
 constexpr std::string_view MachineVariable = "VPC_MACHINE_FD=";
 
@@ -33,7 +43,8 @@ constexpr uint16_t EndedByBreak = 1;
 constexpr uint16_t EndedByFault = 2;
 
 uint16_t DosExitCodeOf(int status) {
-    if (WIFEXITED(status)) return static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+    if (WIFEXITED(status))
+        return static_cast<uint16_t>(EndedNormally << 8 | (WEXITSTATUS(status) & 0xFF));
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) return EndedByBreak << 8;
     return EndedByFault << 8;
 }
@@ -131,7 +142,7 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 }
 
 void RunProgram(std::string_view path, std::string_view arguments) {
-    childExitCode = 0;
+    SetChildExitCode(0);
     std::string hostPath;
     if (!HostPathOf(path, hostPath)) {
         SetLastDosError(DosPathNotFound);
@@ -155,7 +166,7 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     if (code == 0) {
         Machine* m = HaveMachine() ? &TheMachine() : nullptr;
         if (m) m->foregroundPid.store(pid);
-        childExitCode = WaitForChild(pid);
+        SetChildExitCode(WaitForChild(pid));
         if (m) m->foregroundPid.store(getpid());
     }
     sigaction(SIGINT, &saved, nullptr);
@@ -165,5 +176,5 @@ void RunProgram(std::string_view path, std::string_view arguments) {
 }
 
 uint16_t ChildExitCode() {
-    return childExitCode;
+    return lastChild.generation == MachineGeneration() ? lastChild.code : 0;
 }

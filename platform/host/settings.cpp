@@ -1,5 +1,7 @@
 #include "platform/host/settings.h"
 
+#include "platform/dos/dospath.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -30,10 +32,8 @@ std::string CurrentDirectory() {
 } // namespace
 
 std::string ExecutableDirectory() {
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return CurrentDirectory();
-    std::string path(buffer, static_cast<std::size_t>(n));
+    const std::string path = OwnExecutablePath();
+    if (path.empty()) return CurrentDirectory();
     auto slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);
 }

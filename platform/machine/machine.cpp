@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/adapter_look.h"
 #include "platform/machine/printer_port.h"
 
 namespace {
@@ -185,8 +186,7 @@ void ResetMachine() {
     m.activePage = 0;
     BlankVideoRam(m);
     std::memset(m.frame, 0, sizeof m.frame);
-    static const uint8_t standard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-    std::memcpy(m.palette, standard, sizeof standard);
+    std::memcpy(m.palette, StandardPalette, sizeof StandardPalette);
     std::memset(m.cursorColumn, 0, sizeof m.cursorColumn);
     std::memset(m.cursorRow, 0, sizeof m.cursorRow);
     m.cursorShape = mono ? 0x0B0C : 0x0607;

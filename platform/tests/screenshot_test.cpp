@@ -1,3 +1,4 @@
+#include "platform/base/adapter_look.h"
 #include "platform/display/screenshot.h"
 
 #include <gtest/gtest.h>
