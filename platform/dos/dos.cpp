@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/dos/dospath.h"
@@ -263,6 +264,28 @@ void CloseRecordFile(RecordFile& file) {
     std::FILE* stream = Io(file);
     file.stream = nullptr;
     if (std::fclose(stream) != 0) ReportIoError(DiskWriteError);
+}
+
+void RenameFile(std::string_view oldName, std::string_view newName) {
+    std::string from, to;
+    if (oldName.empty() || newName.empty()) return ReportIoError(DosFileNotFound);
+    if (!HostPathOf(oldName, from) || !HostPathOf(newName, to))
+        return ReportIoError(DosPathNotFound);
+    struct stat s;
+    if (stat(to.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
+        return ReportIoError(DosAccessDenied);
+    if (stat(from.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return ReportIoError(DosAccessDenied);
+    if (std::rename(from.c_str(), to.c_str()) != 0) ReportIoError(OpenErrorCode(errno, from));
+}
+
+void EraseFile(std::string_view name) {
+    std::string hostPath;
+    if (name.empty()) return ReportIoError(DosFileNotFound);
+    if (!HostPathOf(name, hostPath)) return ReportIoError(DosPathNotFound);
+    struct stat s;
+    if (stat(hostPath.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
+        return ReportIoError(DosAccessDenied);
+    if (unlink(hostPath.c_str()) != 0) ReportIoError(OpenErrorCode(errno, hostPath));
 }
 
 bool FileExists(std::string_view path) {
