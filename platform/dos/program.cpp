@@ -22,7 +22,17 @@ extern char** environ;
 
 namespace {
 
-uint16_t childExitCode = 0;
+// The last child's exit code, on the machine it ran on; a new machine has
+// started no child yet.
+struct ChildEnd {
+    uint32_t generation = 0;
+    uint16_t code = 0;
+};
+ChildEnd lastChild;
+
+void SetChildExitCode(uint16_t code) {
+    lastChild = {MachineGeneration(), code};
+}
 
 constexpr std::string_view MachineVariable = "VPC_MACHINE_FD=";
 
@@ -134,7 +144,7 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 }
 
 void RunProgram(std::string_view path, std::string_view arguments) {
-    childExitCode = 0;
+    SetChildExitCode(0);
     std::string hostPath;
     if (!HostPathOf(path, hostPath)) {
         SetLastDosError(DosPathNotFound);
@@ -158,7 +168,7 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     if (code == 0) {
         Machine* m = HaveMachine() ? &TheMachine() : nullptr;
         if (m) m->foregroundPid.store(pid);
-        childExitCode = WaitForChild(pid);
+        SetChildExitCode(WaitForChild(pid));
         if (m) m->foregroundPid.store(getpid());
     }
     sigaction(SIGINT, &saved, nullptr);
@@ -168,5 +178,5 @@ void RunProgram(std::string_view path, std::string_view arguments) {
 }
 
 uint16_t ChildExitCode() {
-    return childExitCode;
+    return lastChild.generation == MachineGeneration() ? lastChild.code : 0;
 }
