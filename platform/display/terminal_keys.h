@@ -11,7 +11,7 @@ struct DecodedKey {
     uint16_t keyWord = 0; // scan code high, ASCII low
 };
 
-enum class KeyDecoderState : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+enum class KeyDecoderState : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, MouseReport };
 
 struct KeyDecoder {
     KeyDecoderState state = KeyDecoderState::Ground;
@@ -23,6 +23,8 @@ struct KeyDecoder {
     char32_t codePoint = 0;
     uint8_t utf8Remaining = 0;
     uint8_t utf8Length = 0;
+    // Bytes of a mouse report (ESC [ M and three raw bytes) still to come.
+    uint8_t mouseRemaining = 0;
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as
