@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-const FrontEnd* running = nullptr;
+// Set before the front end's thread starts: that thread may stop it (Ctrl+C
+// on the host) as soon as it runs, and a signal handler may restore it.
+std::atomic<const FrontEnd*> running{nullptr};
 void (*breakHandler)() = nullptr;
 
 } // namespace
@@ -32,20 +35,20 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
             return false;
         }
     }
-    if (!chosen->start(error)) return false;
-    running = chosen;
+    running.store(chosen);
+    if (!chosen->start(error)) {
+        running.store(nullptr);
+        return false;
+    }
     return true;
 }
 
 void StopFrontEnd() {
-    if (running == nullptr) return;
-    const FrontEnd* stopping = running;
-    running = nullptr;
-    stopping->stop();
+    if (const FrontEnd* stopping = running.exchange(nullptr)) stopping->stop();
 }
 
 void EmergencyRestoreFrontEnd() {
-    if (running != nullptr) running->emergencyRestore();
+    if (const FrontEnd* shown = running.load()) shown->emergencyRestore();
 }
 
 void RequestBreak() {

@@ -21,6 +21,7 @@
 #include "platform/display/terminal_output.h"
 #include "platform/display/terminal_restore.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct TerminalSession {
     bool running = false;
     pid_t owner = 0;
     std::thread thread;
-    std::thread::id threadId;
+    std::atomic<std::thread::id> threadId; // set by the thread itself, read by it at once
     std::atomic<bool> stopRequested{false};
     int wakeRead = -1, wakeWrite = -1;
     bool exitHookInstalled = false;
@@ -121,6 +122,7 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
 
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
+    const ScreenReading reading; // the machine's screen, looked at while it changes
     const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
     if (!(size == p.size)) {
         p.size = size;
@@ -170,6 +172,7 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
 }
 
 void RunTerminal() {
+    session.threadId.store(std::this_thread::get_id());
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;
@@ -250,13 +253,12 @@ bool StartTerminal(std::string& error) {
     // The safety net for a way out that does not pass through stop().
     if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
     session.thread = std::thread(RunTerminal);
-    session.threadId = session.thread.get_id();
     return true;
 }
 
 void StopTerminal() {
     if (getpid() != session.owner) return; // a forked child owns no terminal
-    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId;
+    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId.load();
     std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
     if (onFrontEndThread) {
         // Another thread is stopping the front end and will join this one:
@@ -282,7 +284,7 @@ void StopTerminal() {
         return;
     }
     session.thread.join();
-    session.threadId = std::thread::id();
+    session.threadId.store(std::thread::id());
     GiveBackTerminal();
     close(session.wakeRead);
     close(session.wakeWrite);
