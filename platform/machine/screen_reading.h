@@ -26,7 +26,7 @@ struct ScreenReading {
 };
 #else
 struct ScreenReading {
-    ScreenReading() = default;
+    ScreenReading() {} // user-provided, so a scope of it is not an unused variable
     ScreenReading(const ScreenReading&) = delete;
     ScreenReading& operator=(const ScreenReading&) = delete;
 };
