@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -15,13 +16,24 @@ void (*breakHandler)() = nullptr;
 
 } // namespace
 
+std::string WhyNoTerminal() {
+    const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+    if (!in && !out) return "standard input and output are not a terminal";
+    if (!in) return "standard input is not a terminal";
+    if (!out) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal is not known";
+    if (std::strcmp(term, "dumb") == 0) return "the terminal (TERM=dumb) takes no escape sequences";
+    return "";
+}
+
 DisplayKind ChooseDisplay(DisplayKind asked) {
     if (asked != DisplayKind::Auto) return asked;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (WindowFrontEnd() != nullptr && ((x && *x) || (wayland && *wayland)))
         return DisplayKind::Window;
-    if (isatty(0) && isatty(1)) return DisplayKind::Terminal;
+    if (WhyNoTerminal().empty()) return DisplayKind::Terminal;
     return DisplayKind::Headless;
 }
 
