@@ -212,6 +212,35 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
     shown.cursorStyle = f.cursorStyle;
 }
 
+void WriteFrameAsLines(const TerminalFrame& f, ColourDepth depth, TerminalColour blankBackground,
+                       std::string& out) {
+    auto blank = [&](const TerminalCell& cell) {
+        return cell.glyph == U' ' && !cell.underline &&
+               (cell.background == blankBackground || cell.background == DefaultColour);
+    };
+    auto lineLength = [&](int row) {
+        int length = f.columns;
+        while (length > 0 && blank(CellAt(f, length - 1, row)))
+            --length;
+        return length;
+    };
+    int rows = f.rows;
+    while (rows > 0 && lineLength(rows - 1) == 0)
+        --rows;
+    for (int row = 0; row < rows; ++row) {
+        Pen pen;
+        const int length = lineLength(row);
+        for (int column = 0; column < length; ++column) {
+            const TerminalCell& cell = CellAt(f, column, row);
+            SetPen(pen, cell, depth, out);
+            AppendUtf8(out, cell.glyph);
+        }
+        // The colours end with the row, so the shell's lines below keep their own.
+        if (pen.known) out += "\x1b[0m";
+        out += "\r\n";
+    }
+}
+
 std::string TerminalTakeOverSequence() {
     // Alternate screen, no automatic wrap (so the last cell of the screen
     // can be written without a scroll), cursor hidden until a frame shows it.

@@ -67,6 +67,13 @@ void InvalidateTerminalWriter(TerminalWriter& writer);
 // one, and remembers it as shown. Appends nothing when nothing changed.
 void WriteFrameChanges(TerminalWriter& writer, const TerminalFrame& frame, std::string& out);
 
+// The frame as lines of text for the terminal's own screen, where it stays
+// above the shell's prompt: each row from its first column, in its colours,
+// without the blank cells that end it (blanks in the terminal's colours or
+// in blankBackground); the blank rows at the bottom are left out.
+void WriteFrameAsLines(const TerminalFrame& frame, ColourDepth depth,
+                       TerminalColour blankBackground, std::string& out);
+
 // The sequences that take the terminal over and give it back. The reset
 // text is built once so a signal handler can write it as it is.
 std::string TerminalTakeOverSequence();
