@@ -20,7 +20,11 @@ constexpr NamedKind pictureKinds[] = {
 } // namespace
 
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
-    const std::string_view v = value ? value : "";
+    const std::string_view given = value ? value : "";
+    std::string lower(given.substr(0, 16));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view v = given.size() > 16 ? given : std::string_view(lower);
     choice = PictureChoice{};
     if (v.empty() || v == "auto") return true;
     // "symbols" is the best the font surely has, as auto picks without pixels.
@@ -35,8 +39,8 @@ bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& e
             choice.kind = k.kind;
             return true;
         }
-    std::string shown(v.substr(0, 40));
-    if (v.size() > 40) shown += "...";
+    std::string shown(given.substr(0, 40));
+    if (given.size() > 40) shown += "...";
     error = "vpc: VPC_TERMINAL_GRAPHICS=" + shown +
             " is not known; use auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
     return false;
