@@ -18,8 +18,10 @@
 #include "platform/display/frontend.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
+#include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_keys.h"
 #include "platform/display/terminal_output.h"
+#include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_restore.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
@@ -43,6 +45,12 @@ constexpr auto EscapeTimeout = std::chrono::milliseconds(EscapeTimeoutMillisecon
 
 struct Presenter {
     TerminalCapabilities caps;
+    // How pictures are drawn, and what the terminal said about itself.
+    PictureKind pictureKind = PictureKind::HalfBlocks;
+    TerminalAnswers answers;
+    PixelScreen pixels;
+    bool pixelsShown = false; // a picture in pixels is on the screen
+    std::string typedAtStart; // keys that came in among the answers
     TerminalWriter writer;
     TerminalFrame frame;
     TerminalSize size;
@@ -128,6 +136,10 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
     return true;
 }
 
+bool IsPixelKind(PictureKind kind) {
+    return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+}
+
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     const ScreenReading reading; // the machine's screen, looked at while it changes
@@ -146,20 +158,40 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     const TerminalSize size = p.size;
     p.out.clear();
     const bool graphics = m.displayMode == EgaGraphicsMode;
+    const bool inPixels = graphics && IsPixelKind(p.pictureKind);
+    if (p.pixelsShown && !inPixels) {
+        // Text or the too-small message takes the picture's place: take the
+        // picture off and draw every cell afresh, blanks included.
+        p.out += PixelPictureRemoval(p.pictureKind);
+        InvalidateTerminalWriter(p.writer);
+        p.pixelsShown = false;
+    }
     if (graphics)
         p.textKnown = false;
     else
         p.pictureKnown = false;
     if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
-        ClearTerminalFrame(p.frame, size.columns, size.rows);
-        if (graphics) {
-            ComposeGraphicsScreen(p.picture, p.palette, p.caps.depth, p.frame);
+        PrepareTerminalFrame(p.frame, size.columns, size.rows, graphics, p.pictureKind);
+        if (graphics && !inPixels) {
+            ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame);
+        } else if (graphics) {
+            p.frame.cursorVisible = false; // blank cells under the picture
         } else if (!TerminalFitsTextScreen(size.columns, size.rows)) {
             ComposeTooSmallMessage(p.frame);
         } else {
             ComposeTextScreen(p.text, p.caps.depth, p.frame);
         }
+        // A cleared screen has lost the picture too.
+        if (!p.writer.shownValid) p.pixels.valid = false;
         WriteFrameChanges(p.writer, p.frame, p.out);
+        if (inPixels) {
+            int cellWidth, cellHeight;
+            CellSizeOf(p.answers, size, cellWidth, cellHeight);
+            const PixelLayout layout =
+                PixelLayoutFor(p.pictureKind, size.columns, size.rows, cellWidth, cellHeight);
+            WritePixelChanges(p.pixels, p.pictureKind, p.picture, p.palette, layout, p.out);
+            p.pixelsShown = true;
+        }
     }
     const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
     if (bells != p.bellsRung) {
@@ -196,6 +228,10 @@ void RunTerminal() {
     Clock::time_point nextFrame = Clock::now();
     Clock::time_point escapeDeadline{};
     int quietFrames = 0;
+    for (const char c : p.typedAtStart)
+        DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
+    p.typedAtStart.clear();
+    Deliver(keys);
     while (!session.stopRequested.load()) {
         Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
@@ -242,6 +278,8 @@ void RunTerminal() {
             Deliver(keys);
         }
     }
+    // A kitty image outlives the screen it was drawn on unless taken off.
+    if (p.pixelsShown) WriteFrame(PixelPictureRemoval(p.pictureKind));
 }
 
 void StopTerminal();
@@ -352,7 +390,15 @@ bool StartTerminal(std::string& error) {
         return false;
     }
     const TerminalCapabilities caps = DetectTerminalCapabilities();
+    PictureChoice choice;
+    if (!ParsePictureChoice(std::getenv("VPC_TERMINAL_GRAPHICS"), choice, error)) return false;
     if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
+    // Asked now, in raw mode, before any frame: the answers come on the
+    // input, so nothing else may read it yet.
+    TerminalAnswers answers;
+    std::string typed;
+    if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
+        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds, typed);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         GiveBackTerminal();
@@ -362,6 +408,10 @@ bool StartTerminal(std::string& error) {
     if (session.presenter == nullptr) session.presenter = new Presenter;
     *session.presenter = Presenter{};
     session.presenter->caps = caps;
+    session.presenter->answers = answers;
+    session.presenter->pictureKind =
+        choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
+    session.presenter->typedAtStart = typed;
     session.presenter->writer.depth = caps.depth;
     session.presenter->writer.cursorStyles = caps.cursorStyles;
     session.presenter->bellsRung = TheMachine().bellCount.load();
