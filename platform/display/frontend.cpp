@@ -65,7 +65,6 @@ void EmergencyRestoreFrontEnd() {
 
 void RequestBreak() {
     Machine& m = TheMachine();
-    m.breakRequests.fetch_add(1);
     const pid_t foreground = m.foregroundPid.load();
     if (foreground > 0 && foreground != getpid()) {
         kill(foreground, SIGINT);

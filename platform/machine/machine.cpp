@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 1;
+constexpr uint32_t MachineVersion = 2;
 
 struct Attachment {
     Machine* machine = nullptr;
@@ -132,7 +132,6 @@ void CreateMachine(const MachineSettings& settings) {
     m->magic = MachineMagic;
     m->version = MachineVersion;
     m->settings = settings;
-    m->hostPid = getpid();
     m->foregroundPid = getpid();
     attachment.host = true;
     attachment.memoryFd = fd;
