@@ -3,12 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const FrontEnd* running = nullptr;
+// Set before the front end's thread starts: that thread may stop it (Ctrl+C
+// on the host) as soon as it runs, and a signal handler may restore it.
+std::atomic<const FrontEnd*> running{nullptr};
 void (*breakHandler)() = nullptr;
 
 } // namespace
@@ -44,25 +47,24 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
             return false;
         }
     }
-    if (!chosen->start(error)) return false;
-    running = chosen;
+    running.store(chosen);
+    if (!chosen->start(error)) {
+        running.store(nullptr);
+        return false;
+    }
     return true;
 }
 
 void StopFrontEnd() {
-    if (running == nullptr) return;
-    const FrontEnd* stopping = running;
-    running = nullptr;
-    stopping->stop();
+    if (const FrontEnd* stopping = running.exchange(nullptr)) stopping->stop();
 }
 
 void EmergencyRestoreFrontEnd() {
-    if (running != nullptr) running->emergencyRestore();
+    if (const FrontEnd* shown = running.load()) shown->emergencyRestore();
 }
 
 void RequestBreak() {
     Machine& m = TheMachine();
-    m.breakRequests.fetch_add(1);
     const pid_t foreground = m.foregroundPid.load();
     if (foreground > 0 && foreground != getpid()) {
         kill(foreground, SIGINT);

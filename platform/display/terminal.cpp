@@ -18,10 +18,13 @@
 #include "platform/display/frontend.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
+#include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_keys.h"
 #include "platform/display/terminal_output.h"
+#include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_restore.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 
 namespace {
 
@@ -42,6 +45,12 @@ constexpr auto EscapeTimeout = std::chrono::milliseconds(EscapeTimeoutMillisecon
 
 struct Presenter {
     TerminalCapabilities caps;
+    // How pictures are drawn, and what the terminal said about itself.
+    PictureKind pictureKind = PictureKind::HalfBlocks;
+    TerminalAnswers answers;
+    PixelScreen pixels;
+    bool pixelsShown = false; // a picture in pixels is on the screen
+    std::string typedAtStart; // keys that came in among the answers
     TerminalWriter writer;
     TerminalFrame frame;
     TerminalSize size;
@@ -63,7 +72,7 @@ struct TerminalSession {
     bool running = false;
     pid_t owner = 0;
     std::thread thread;
-    std::thread::id threadId;
+    std::atomic<std::thread::id> threadId; // set by the thread itself, read by it at once
     std::atomic<bool> stopRequested{false};
     int wakeRead = -1, wakeWrite = -1;
     bool exitHookInstalled = false;
@@ -127,8 +136,13 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
     return true;
 }
 
+bool IsPixelKind(PictureKind kind) {
+    return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+}
+
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
+    const ScreenReading reading; // the machine's screen, looked at while it changes
     if (TakeRepaintRequest()) {
         InvalidateTerminalWriter(p.writer);
         p.textKnown = p.pictureKnown = false;
@@ -144,20 +158,40 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     const TerminalSize size = p.size;
     p.out.clear();
     const bool graphics = m.displayMode == EgaGraphicsMode;
+    const bool inPixels = graphics && IsPixelKind(p.pictureKind);
+    if (p.pixelsShown && !inPixels) {
+        // Text or the too-small message takes the picture's place: take the
+        // picture off and draw every cell afresh, blanks included.
+        p.out += PixelPictureRemoval(p.pictureKind);
+        InvalidateTerminalWriter(p.writer);
+        p.pixelsShown = false;
+    }
     if (graphics)
         p.textKnown = false;
     else
         p.pictureKnown = false;
     if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
-        ClearTerminalFrame(p.frame, size.columns, size.rows);
-        if (graphics) {
-            ComposeGraphicsScreen(p.picture, p.palette, p.caps.depth, p.frame);
+        PrepareTerminalFrame(p.frame, size.columns, size.rows, graphics, p.pictureKind);
+        if (graphics && !inPixels) {
+            ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame);
+        } else if (graphics) {
+            p.frame.cursorVisible = false; // blank cells under the picture
         } else if (!TerminalFitsTextScreen(size.columns, size.rows)) {
             ComposeTooSmallMessage(p.frame);
         } else {
             ComposeTextScreen(p.text, p.caps.depth, p.frame);
         }
+        // A cleared screen has lost the picture too.
+        if (!p.writer.shownValid) p.pixels.valid = false;
         WriteFrameChanges(p.writer, p.frame, p.out);
+        if (inPixels) {
+            int cellWidth, cellHeight;
+            CellSizeOf(p.answers, size, cellWidth, cellHeight);
+            const PixelLayout layout =
+                PixelLayoutFor(p.pictureKind, size.columns, size.rows, cellWidth, cellHeight);
+            WritePixelChanges(p.pixels, p.pictureKind, p.picture, p.palette, layout, p.out);
+            p.pixelsShown = true;
+        }
     }
     const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
     if (bells != p.bellsRung) {
@@ -186,6 +220,7 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
 }
 
 void RunTerminal() {
+    session.threadId.store(std::this_thread::get_id());
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;
@@ -193,6 +228,10 @@ void RunTerminal() {
     Clock::time_point nextFrame = Clock::now();
     Clock::time_point escapeDeadline{};
     int quietFrames = 0;
+    for (const char c : p.typedAtStart)
+        DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
+    p.typedAtStart.clear();
+    Deliver(keys);
     while (!session.stopRequested.load()) {
         Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
@@ -239,6 +278,8 @@ void RunTerminal() {
             Deliver(keys);
         }
     }
+    // A kitty image outlives the screen it was drawn on unless taken off.
+    if (p.pixelsShown) WriteFrame(PixelPictureRemoval(p.pictureKind));
 }
 
 void StopTerminal();
@@ -349,7 +390,15 @@ bool StartTerminal(std::string& error) {
         return false;
     }
     const TerminalCapabilities caps = DetectTerminalCapabilities();
+    PictureChoice choice;
+    if (!ParsePictureChoice(std::getenv("VPC_TERMINAL_GRAPHICS"), choice, error)) return false;
     if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
+    // Asked now, in raw mode, before any frame: the answers come on the
+    // input, so nothing else may read it yet.
+    TerminalAnswers answers;
+    std::string typed;
+    if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
+        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds, typed);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         GiveBackTerminal();
@@ -359,6 +408,10 @@ bool StartTerminal(std::string& error) {
     if (session.presenter == nullptr) session.presenter = new Presenter;
     *session.presenter = Presenter{};
     session.presenter->caps = caps;
+    session.presenter->answers = answers;
+    session.presenter->pictureKind =
+        choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
+    session.presenter->typedAtStart = typed;
     session.presenter->writer.depth = caps.depth;
     session.presenter->writer.cursorStyles = caps.cursorStyles;
     session.presenter->bellsRung = TheMachine().bellCount.load();
@@ -373,13 +426,12 @@ bool StartTerminal(std::string& error) {
     // The safety net for a way out that does not pass through stop().
     if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
     session.thread = std::thread(RunTerminal);
-    session.threadId = session.thread.get_id();
     return true;
 }
 
 void StopTerminal() {
     if (getpid() != session.owner) return; // a forked child owns no terminal
-    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId;
+    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId.load();
     std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
     if (onFrontEndThread) {
         // Another thread is stopping the front end and will join this one:
@@ -407,7 +459,7 @@ void StopTerminal() {
         return;
     }
     session.thread.join();
-    session.threadId = std::thread::id();
+    session.threadId.store(std::thread::id());
     RemoveJobHandlers();
     // A terminal given back already, or the shell's while the job is stopped
     // or in the background, gets no last screen.

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 1;
+constexpr uint32_t MachineVersion = 2;
 
 struct Attachment {
     Machine* machine = nullptr;
@@ -133,7 +133,6 @@ void CreateMachine(const MachineSettings& asked) {
     m->magic = MachineMagic;
     m->version = MachineVersion;
     m->settings = settings;
-    m->hostPid = getpid();
     m->foregroundPid = getpid();
     attachment.host = true;
     attachment.memoryFd = fd;

@@ -57,9 +57,7 @@ struct Machine {
     std::atomic<uint32_t> bellCount;      // a front end rings on every change
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
-    std::atomic<int32_t> hostPid;
     std::atomic<int32_t> foregroundPid;  // the program running now, Ctrl+Break ends it
-    std::atomic<uint32_t> breakRequests; // Ctrl+Break presses not yet handled
     uint8_t printerStatus;
 
     MachineSettings settings;
