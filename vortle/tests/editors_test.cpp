@@ -90,8 +90,8 @@ TEST_F(VortleEditors, BackgroundEditorWrapsAndKeepsItsTextsReadable) {
     EXPECT_EQ(Vortle.CurrentPalette.colours[0], Vortle.CurrentPalette.colours[15]);
     // The heading was drawn again in a colour other than the background's.
     const std::set<uint8_t> heading = ColoursIn(270, 96, 490, 103);
-    EXPECT_TRUE(std::any_of(heading.begin(), heading.end(),
-                            [](uint8_t c) { return c != 0 && c != 15; }));
+    EXPECT_TRUE(
+        std::any_of(heading.begin(), heading.end(), [](uint8_t c) { return c != 0 && c != 15; }));
 
     Press({Down, Plain('z'), Right, Right, Left, Plain('q')});
     EditBackground();

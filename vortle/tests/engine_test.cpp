@@ -138,8 +138,8 @@ TEST_F(VortleEngine, TheRingBlanksEachPointEchoPlotsLater) {
     EnterGraphicsScreen();
     Vortle.settings.Echo = 3;
     ClearEchoRing();
-    const Walker points[] = {{10, 10, 1, 0, 5}, {20, 20, 1, 0, 6}, {30, 30, 1, 0, 7},
-                             {40, 40, 1, 0, 8}};
+    const Walker points[] = {
+        {10, 10, 1, 0, 5}, {20, 20, 1, 0, 6}, {30, 30, 1, 0, 7}, {40, 40, 1, 0, 8}};
     for (const Walker& w : points) {
         PlotMirrored(w);
         EchoAndErase(w);
@@ -197,10 +197,9 @@ struct VariantCase {
 
 TEST_F(VortleEngine, ChooseRunVariantForEveryPair) {
     const VariantCase cases[] = {
-        {1, 1, 0, 0},  {1, 2, 0, 1},  {2, 1, 0, 2},    {2, 2, 0, 3},  {1, 1, 1, 4},
-        {2, 2, 7, 4},  {1, 3, 0, 4},  {3, 1, 0, 4},    {3, 2, 0, 4},  {10, 1, 0, 4},
-        {0, 1, 0, 4},  {1, 0, 0, 4},  {-1, -1, 0, 4},  {11, 2, 0, 4}, {2, 2, -5, 3},
-        {1, 1, -1, 0}, {2, 1, 32767, 4},
+        {1, 1, 0, 0},   {1, 2, 0, 1},  {2, 1, 0, 2},  {2, 2, 0, 3},  {1, 1, 1, 4},     {2, 2, 7, 4},
+        {1, 3, 0, 4},   {3, 1, 0, 4},  {3, 2, 0, 4},  {10, 1, 0, 4}, {0, 1, 0, 4},     {1, 0, 0, 4},
+        {-1, -1, 0, 4}, {11, 2, 0, 4}, {2, 2, -5, 3}, {1, 1, -1, 0}, {2, 1, 32767, 4},
     };
     for (const VariantCase& c : cases) {
         Vortle.settings.VortleCount = c.vortles;
@@ -236,8 +235,8 @@ TEST_F(VortleEngine, EachRunTakesItsStepsAndPlotsBeforeItsRingUpdates) {
     };
     EnterGraphicsScreen();
     for (const VariantRun& r : runs) {
-        Vortle.settings = {30000, 9999, 1, static_cast<int16_t>(r.walkers),
-                           static_cast<int16_t>(r.steps), 0};
+        Vortle.settings = {
+            30000, 9999, 1, static_cast<int16_t>(r.walkers), static_cast<int16_t>(r.steps), 0};
         // The same draws by hand: starts in order, then each walker's steps.
         SeedRandomWith(77);
         Walker expected[2];

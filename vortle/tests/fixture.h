@@ -8,8 +8,8 @@
 
 #include "platform/dos/random.h"
 #include "platform/machine/machine.h"
-#include "platform/tests/dos_test_drives.h"
 #include "platform/testing/testing.h"
+#include "platform/tests/dos_test_drives.h"
 #include "platform/video/graphics.h"
 #include "tui/screen.h"
 #include "tui/tests/kit_test_support.h"
