@@ -222,8 +222,10 @@ TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
 }
 
 TEST_F(DosFiles, ANewMachineStartsWithNoErrorPendingAndCheckingOn) {
-    OpenRecordFile(*new RecordFile, "MISSING.DOC", 1); // the test ends before reading it
-    StartFileSearch("NODIR\\*.*", AttributeAnyFile, *new SearchRecord);
+    RecordFile missing;
+    OpenRecordFile(missing, "MISSING.DOC", 1); // its error is never read on this machine
+    SearchRecord search;
+    StartFileSearch("NODIR\\*.*", AttributeAnyFile, search);
     drives.StartMachine();
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(LastDosError(), 0);

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,45 @@ TEST_F(Screenshot_, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(WriteScreenshot(path, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A full disk part way through (a file size limit stands in for it) or a
+// device that takes nothing: the write fails, and what the user named is
+// still there as it was, with no half picture beside it.
+TEST_F(Screenshot_, AWriteThatFailsPartWayKeepsWhatWasThere) {
+    const std::string path = File("kept.png");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("the picture from before", f);
+        std::fclose(f);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        std::string error;
+        const bool written = WriteScreenshot(path, error);
+        _exit(!written && error.find(path) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported";
+    std::ifstream kept(path);
+    std::string contents((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "the picture from before");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1) << "no temporary file left behind";
+
+    std::string error;
+    EXPECT_FALSE(WriteScreenshot("/dev/full", error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
 }
 
 TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {

@@ -331,6 +331,32 @@ TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
     ASSERT_TRUE(program.WaitForEnd());
 }
 
+// The front end's thread looks at the screen while the program draws and
+// writes without pause; the picture still comes through and the sanitizer
+// builds see no race but the one the screen's reading discipline declares.
+TEST(TerminalPty, APictureDrawnWithoutPauseReachesTheTerminal) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("d");
+    const PictureArea area = PictureAreaFor(80, 25);
+    auto redShown = [&] {
+        const ScreenModel screen = program.Screen();
+        for (int row = area.top; row < area.top + area.rows; ++row)
+            if (screen.At(area.left + 2, row).background == 0xAA0000u ||
+                screen.At(area.left + 2, row).foreground == 0xAA0000u)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(program.ReadUntil(redShown)) << program.output.substr(0, 400);
+    program.Type(" ");
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(program.status));
+    EXPECT_EQ(WEXITSTATUS(program.status), 0);
+}
+
 TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndRedrawsWhenItIs) {
     PtyProgram program;
     ASSERT_TRUE(program.Start(Probe, 79, 25));

@@ -19,6 +19,7 @@ struct ScreenModel {
     bool alternateScreen = false;
     bool autoWrap = true;
     int bells = 0;
+    int controlStrings = 0;
     std::string unknown; // sequences it did not understand
 
     ScreenModel(int c, int r) : columns(c), rows(r), cells(static_cast<std::size_t>(c * r)) {}
@@ -110,6 +111,14 @@ struct ScreenModel {
                 if (j == bytes.size()) return;
                 Control(params, bytes[j]);
                 i = j + 1;
+                continue;
+            }
+            // Control strings (pictures, the front end's questions) draw no cells here.
+            if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
+                const std::size_t end = bytes.find("\x1b\\", i + 2);
+                if (end == std::string::npos) return;
+                ++controlStrings;
+                i = end + 2;
                 continue;
             }
             if (c == 0x07 || c == 0x18) {

@@ -33,6 +33,23 @@ void ShowPicture() {
     ReturnToTextMode();
 }
 
+// Draws without pause until a key is pressed, and writes text between the
+// lines, while the front end looks at the screen from its own thread.
+void DrawUntilAKey() {
+    int16_t driver = 3, mode = 1;
+    OpenGraphics(driver, mode);
+    for (uint16_t step = 0; !KeyWaiting(); ++step) {
+        for (int16_t x = 0; x < 320; ++x)
+            PlotPixel(x, static_cast<int16_t>(step % 350), 4);
+        SetDrawColor(static_cast<uint16_t>(1 + step % 15));
+        DrawLine(320, 0, 639, static_cast<int16_t>(step % 350));
+    }
+    ReadKeyWord();
+    ReturnToTextMode();
+    for (int i = 0; i < 200 && !KeyWaiting(); ++i)
+        ShowProbeScreen(i % 2 ? "drawing" : "writing");
+}
+
 void ProbeMain() {
     ShowProbeScreen("");
     char line[64];
@@ -55,6 +72,9 @@ void ProbeMain() {
             break;
         case 'g':
             ShowPicture();
+            break;
+        case 'd':
+            DrawUntilAKey();
             break;
         case 'c':
             RunProgram("A:\\CAROMY.EXE", "");
