@@ -183,6 +183,8 @@ TEST_F(VortleProgram, TheWhoPageFillsItsWindow) {
 // ---- VORTLE.EXE itself ----
 
 constexpr int Patience = 20000; // milliseconds; a generous bound, not a measure
+// The shape the machine comes up with, which Vortle finds at its start.
+constexpr uint16_t PowerOnCursorShape = 0x0607;
 
 bool WaitForMode(uint8_t mode) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
@@ -209,12 +211,11 @@ TEST(VortleExe, QuitKeysDuringAPictureEndWithExitCodeZero) {
     for (uint8_t key : {uint8_t(KeyEsc), uint8_t('Q'), uint8_t('q')}) {
         ProgramRun run;
         ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE")) << run.error;
-        const uint16_t shape = TheMachine().cursorShape;
         StartGo(run);
         PushKey(KeyWordForCharacter(key));
         ASSERT_TRUE(WaitForExit(run, Patience));
         EXPECT_EQ(ExitCodeOf(run), 0) << key;
-        EXPECT_EQ(TheMachine().cursorShape, shape) << key;
+        EXPECT_EQ(TheMachine().cursorShape, PowerOnCursorShape) << key;
         EXPECT_EQ(TheMachine().displayMode, ColourTextMode) << key;
     }
 }
@@ -222,7 +223,6 @@ TEST(VortleExe, QuitKeysDuringAPictureEndWithExitCodeZero) {
 TEST(VortleExe, AnArrowEndsAPictureWithoutMovingTheMenu) {
     ProgramRun run;
     ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE")) << run.error;
-    const uint16_t shape = TheMachine().cursorShape;
     StartGo(run);
     PushKey(ExtendedKeyWord(ScanRight));
     ASSERT_TRUE(WaitForMenuScreen(run));
@@ -232,7 +232,7 @@ TEST(VortleExe, AnArrowEndsAPictureWithoutMovingTheMenu) {
     PushKey(KeyWordForCharacter('q')); // QUIT
     ASSERT_TRUE(WaitForExit(run, Patience));
     EXPECT_EQ(ExitCodeOf(run), 0);
-    EXPECT_EQ(TheMachine().cursorShape, shape);
+    EXPECT_EQ(TheMachine().cursorShape, PowerOnCursorShape);
     EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(ScreenAttribute(1, 1) >> 4, 0);
 }
