@@ -2,7 +2,12 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/adapter_look.h"
@@ -48,6 +53,33 @@ void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
             pixels[y * GraphicsWidth + x] = shown[frame[y][x] & 15];
 }
 
+namespace {
+
+// Writes the picture and closes the stream; false with a message unless
+// every byte reached the file.
+bool WritePng(std::vector<uint8_t>& rgb, FILE* out, const std::string& failure,
+              std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = GraphicsWidth;
+    image.height = GraphicsHeight;
+    image.format = PNG_FORMAT_RGB;
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
+    const int writeErrno = errno;
+    const std::string message = image.message;
+    png_image_free(&image);
+    const bool flushed = written && std::fflush(out) == 0 && !std::ferror(out);
+    const int flushErrno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && flushed && closed) return true;
+    const int cause = !written ? writeErrno : !flushed ? flushErrno : errno;
+    error = failure + (cause != 0 ? std::strerror(cause) : message.c_str());
+    return false;
+}
+
+} // namespace
+
 std::vector<uint32_t> RenderScreen(const Machine& m) {
     std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
     if (m.displayMode == EgaGraphicsMode)
@@ -65,16 +97,52 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
         rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = GraphicsWidth;
-    image.height = GraphicsHeight;
-    image.format = PNG_FORMAT_RGB;
-    errno = 0;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write the screenshot " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : image.message);
-        png_image_free(&image);
+    const std::string failure = "cannot write the screenshot " + path + ": ";
+    // A device or a pipe the user named gets the picture as it is; it is no
+    // file to replace.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            error = failure + std::strerror(errno);
+            return false;
+        }
+        return WritePng(rgb, out, failure, error);
+    }
+    // A file is written beside its place and put there only once complete,
+    // so a failure part way never costs the picture that was there before.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) { // a link keeps pointing at the file
+        target = real;
+        std::free(real);
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = directory + "/." + name + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = failure + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd,
+           named.st_mode != 0 && S_ISREG(named.st_mode) ? (named.st_mode & 07777) : (0666 & ~mask));
+    FILE* out = fdopen(fd, "wb");
+    if (out == nullptr) {
+        error = failure + std::strerror(errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!WritePng(rgb, out, failure, error)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        error = failure + std::strerror(errno);
+        unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -6,13 +6,11 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
+#include "platform/display/terminal_symbols.h"
 
 namespace {
 
 constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-constexpr char32_t UpperHalfBlock = 0x2580;
-constexpr char32_t LowerHalfBlock = 0x2584;
 
 int Distance(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -49,34 +47,6 @@ TerminalCell MonochromeCell(uint8_t attribute, ColourDepth depth) {
     cell.background = TerminalColourOfText(look.paper, depth);
     cell.underline = look.underline;
     return cell;
-}
-
-// The colour number a block of pixels shows as. Pictures here are lines one
-// pixel wide on colour 0: sampling or averaging a block would lose them, so
-// the most frequent colour other than the background wins.
-uint8_t ColourOfBlock(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], int x0, int x1,
-                      int y0, int y1) {
-    int counts[16] = {};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ++counts[pixels[y][x] & 15];
-    uint8_t best = 0;
-    int bestCount = 0;
-    for (uint8_t c = 1; c < 16; ++c)
-        if (counts[c] > bestCount) {
-            best = c;
-            bestCount = counts[c];
-        }
-    return best;
-}
-
-// The source range of target pixel i of n over a source of size total;
-// never empty, so a picture bigger than the screen repeats pixels.
-void SourceRange(int i, int n, int total, int& from, int& to) {
-    from = static_cast<int>(static_cast<long>(i) * total / n);
-    to = static_cast<int>(static_cast<long>(i + 1) * total / n);
-    if (to <= from) to = from + 1;
-    if (to > total) to = total;
 }
 
 } // namespace
@@ -159,34 +129,23 @@ PictureArea PictureAreaFor(int columns, int rows) {
 
 void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                            const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame) {
-    frame.cursorVisible = false;
-    if (frame.columns <= 0 || frame.rows <= 0) return;
-    const PictureArea area = PictureAreaFor(frame.columns, frame.rows);
-    TerminalColour colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = TerminalColourOfHardware(palette[i], depth);
-    const int pixelRows = area.rows * 2;
-    for (int row = 0; row < area.rows; ++row) {
-        int topFrom, topTo, bottomFrom, bottomTo;
-        SourceRange(2 * row, pixelRows, GraphicsHeight, topFrom, topTo);
-        SourceRange(2 * row + 1, pixelRows, GraphicsHeight, bottomFrom, bottomTo);
-        for (int column = 0; column < area.columns; ++column) {
-            int from, to;
-            SourceRange(column, area.columns, GraphicsWidth, from, to);
-            const uint8_t topNumber = ColourOfBlock(pixels, from, to, topFrom, topTo);
-            const uint8_t bottomNumber = ColourOfBlock(pixels, from, to, bottomFrom, bottomTo);
-            const TerminalColour top = colours[topNumber], bottom = colours[bottomNumber];
-            TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
-            // Two equal halves are a blank in the background colour: fewer bytes.
-            // Otherwise colour 0 goes in the cell's background where it
-            // can, as it does in most cells of a picture, so the terminal
-            // is seldom told a new background.
-            const bool lowerBlock = top != bottom && topNumber == 0;
-            cell.glyph = top == bottom ? U' ' : lowerBlock ? LowerHalfBlock : UpperHalfBlock;
-            cell.foreground = lowerBlock ? bottom : top;
-            cell.background = lowerBlock ? top : bottom;
-        }
+    ComposeSymbolScreen(pixels, palette, depth, PictureKind::HalfBlocks, frame);
+}
+
+void PrepareTerminalFrame(TerminalFrame& frame, int columns, int rows, bool graphics,
+                          PictureKind kind) {
+    if (!graphics && !TerminalFitsTextScreen(columns, rows)) {
+        ClearTerminalFrame(frame, columns, rows); // the message needs it all
+        return;
     }
+    if (graphics && (kind == PictureKind::HalfBlocks || kind == PictureKind::Quadrants ||
+                     kind == PictureKind::Sextants)) {
+        const CellCount limit = SymbolPictureLimit(kind);
+        ClearTerminalFrameWithin(frame, columns, rows, limit.columns, limit.rows);
+        return;
+    }
+    // The text screen, and a picture in pixels over the cells it would cover.
+    ClearTerminalFrameWithin(frame, columns, rows, ScreenColumns, ScreenRows);
 }
 
 void ComposeTooSmallMessage(TerminalFrame& frame) {

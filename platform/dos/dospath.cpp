@@ -217,6 +217,14 @@ void SplitPath(std::string_view path, ShortString<67>& dir, ShortString<8>& name
     if (nameStart == 0 && path.size() >= 2 && path[1] == ':') nameStart = 2;
     std::string directory(path.substr(0, nameStart));
     std::replace(directory.begin(), directory.end(), '/', '\\');
+    // No cut of a longer directory names the same place, and a DOS
+    // directory never was longer: such a path has no parts at all.
+    if (directory.size() > ShortString<67>::capacity) {
+        dir = {};
+        name = {};
+        ext = {};
+        return;
+    }
     const std::string_view file = path.substr(nameStart);
     const std::size_t dot = file.rfind('.');
     dir = directory;
