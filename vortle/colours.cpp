@@ -26,6 +26,11 @@ void EnterGraphicsScreen() {
     int16_t driver = EgaDriver, mode = EgaHighMode;
     OpenGraphics(driver, mode);
     if (GraphicsError() != GraphicsOk) {
+        // The console may still be a menu's window; the message gets the
+        // whole screen, so it reads as one line.
+        ResetScreenWindow();
+        SetTextAttribute(0x07);
+        ClearWindow();
         WriteLine("SORRY! You must have EGA to run Vortle");
         SetCursorShape(Vortle.SavedCursorShape);
         EndProgram(1);

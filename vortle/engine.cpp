@@ -1,6 +1,7 @@
 #include "vortle/engine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos/random.h"
 #include "platform/machine/keyboard.h"
@@ -63,8 +64,8 @@ int16_t EchoInRun(const VortleSettings& settings) {
 }
 
 void ClearEchoRing() {
-    for (EchoPoint& slot : Vortle.EchoRing)
-        slot = EchoPoint{};
+    // A point is two plain integers: all bytes 0 is every slot at (0, 0).
+    std::memset(static_cast<void*>(Vortle.EchoRing), 0, sizeof Vortle.EchoRing);
     Vortle.EchoIndex = 1;
 }
 

@@ -86,15 +86,15 @@ const VortleTitle VortleMenuTable[] = {
 const char* const WhoPage[] = {
     "                               VORTLE",
     "",
-    "  Random squiggles on the EGA screen, mirrored into all four corners.",
+    "  Random squiggles on the EGA screen, mirrored into all corners.",
     "",
-    "  Written for this disk by its own small team of makers, who give it",
-    "  away to be copied, shared and enjoyed, with its documents, as long",
-    "  as nothing is charged for it and nothing on the disk is changed.",
+    "  Written for this disk by its own small team of makers, who give",
+    "  it away to be copied, shared and enjoyed, with its documents, as",
+    "  long as nothing is charged for it and nothing on it is changed.",
     "",
-    "  Questions, ideas and favourite setups are welcome: leave a note",
-    "  with the disk, as its other programs ask too.",
-    "                                         Have fun with your Vortles!",
+    "  Questions, ideas and favourite setups are welcome: pass them on",
+    "  with the disk, so the next user finds more pictures to try.",
+    "                                        Have fun with your Vortles!",
 };
 
 const char* const WhatPage[] = {

@@ -51,8 +51,14 @@ void EditWithoutLimit(SettingFieldIndex field) {
     SettingOf(field) = EditSettingField(field);
 }
 
-void RefusedValue(const char* text, int bound) {
+// The refused value stays in the field to be edited again. A value too
+// long for the field (one loaded from a setup file) could not be edited at
+// all and would be refused for ever: the field then starts from the
+// largest value it accepts.
+void RefusedValue(SettingFieldIndex field, const char* text, int bound, int16_t largest) {
     MessageBox(10, 0, 9, String255(std::string(text) + std::to_string(bound)));
+    DataField& f = Vortle.SettingFields[field];
+    if (FieldValueText(f.value).Length() > f.width) f.value = IntegerValue(largest);
 }
 
 } // namespace
@@ -94,7 +100,7 @@ void EditEcho() {
             Vortle.settings.Echo = value;
             return;
         }
-        RefusedValue("SORRY! Must be smaller than ", EchoRingSize + 1);
+        RefusedValue(EchoField, "SORRY! Must be smaller than ", EchoRingSize + 1, EchoRingSize);
     }
 }
 
@@ -106,7 +112,8 @@ void EditVortleCount() {
             return;
         }
         // The message names 0 as its bound, though 0 itself is refused.
-        RefusedValue("SORRY! Must be between 0 and ", WalkerTableSize);
+        RefusedValue(VortleCountField, "SORRY! Must be between 0 and ", WalkerTableSize,
+                     WalkerTableSize);
     }
 }
 

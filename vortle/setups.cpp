@@ -181,29 +181,37 @@ void SaveSetup() {
     if (failed != nullptr) Sorry(failed, path);
 }
 
+SetupLoad ReadSetupFile(std::string_view path, SetupRecord& record) {
+    if (!FileExists(path)) return SetupMissing;
+    SetupBytes bytes{};
+    IoCheckingOff checkingOff;
+    RecordFile file;
+    OpenRecordFile(file, path, SetupRecordBytes, FileAccess::ReadOnly);
+    if (Checked() != 0) return SetupUnopenable;
+    ReadRecord(file, bytes.data());
+    const bool read = Checked() == 0;
+    CloseRecordFile(file);
+    Checked();
+    if (!read) return SetupShort;
+    record = DecodeSetupRecord(bytes);
+    return SetupLoaded;
+}
+
 void LoadSetup() {
     const ShortString<79> path = AskSetupPath();
     if (path.Empty()) return;
-    if (!FileExists(path.View())) return Sorry("Can't Find ", path);
-
-    SetupBytes bytes{};
-    const char* failed = nullptr;
-    {
-        IoCheckingOff checkingOff;
-        RecordFile file;
-        OpenRecordFile(file, path.View(), SetupRecordBytes, FileAccess::ReadOnly);
-        if (Checked() != 0) {
-            failed = "Can't Open ";
-        } else {
-            ReadRecord(file, bytes.data());
-            if (Checked() != 0) failed = "Can't Read ";
-            CloseRecordFile(file);
-            Checked();
-        }
+    SetupRecord record{};
+    switch (ReadSetupFile(path.View(), record)) {
+    case SetupMissing:
+        return Sorry("Can't Find ", path);
+    case SetupUnopenable:
+        return Sorry("Can't Open ", path);
+    case SetupShort:
+        return Sorry("Can't Read ", path);
+    case SetupLoaded:
+        break;
     }
-    if (failed != nullptr) return Sorry(failed, path);
-
-    ApplySetup(DecodeSetupRecord(bytes));
+    ApplySetup(record);
     for (SettingFieldIndex field : {EchoField, AverageField, StraightField, StepCountField,
                                     VortleCountField, DelayFactorField})
         RefreshSettingField(field);

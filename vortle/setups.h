@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/base/shortstring.h"
 #include "vortle/vortle.h"
@@ -26,6 +27,10 @@ SetupRecord DecodeSetupRecord(const SetupBytes& bytes);
 // The current state as a record, and a record made the current state.
 SetupRecord CurrentSetup();
 void ApplySetup(const SetupRecord& record);
+
+enum SetupLoad : uint8_t { SetupLoaded, SetupMissing, SetupUnopenable, SetupShort };
+// Reads a setup file's record; the record is left alone unless it loaded.
+SetupLoad ReadSetupFile(std::string_view path, SetupRecord& record);
 
 void ListSetups();
 void SaveSetup();
