@@ -1,0 +1,2 @@
+#include "fixture.h"
+#include "tessarin/documents.h"
