@@ -6,13 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/wrap16.h"
 #include "platform/video/graphics.h"
-
-// Settings and coordinates are 16-bit and wrap without an overflow check;
-// every sum goes through here so the wrap is visible.
-constexpr int16_t Wrap16(int32_t value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
 
 // The building blocks in draw order; the thresholds follow this order, the
 // Geometry menu shows another.

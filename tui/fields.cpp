@@ -26,8 +26,13 @@ uint8_t Attribute(uint8_t background, uint8_t foreground) {
     return static_cast<uint8_t>(background * 16 + foreground);
 }
 
-uint8_t UpperCase(uint8_t key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+// The period's 6-byte real held 0 and magnitudes from 2^-129 to just under
+// 2^127; a value beyond them was never a value of a real field.
+bool FitsSixByteReal(double value) {
+    constexpr double Smallest = 2.9387358770557188e-39;
+    constexpr double Largest = 1.7014118346046923e38;
+    const double magnitude = std::fabs(value);
+    return magnitude == 0 || (magnitude >= Smallest && magnitude <= Largest);
 }
 
 bool IsDigit(char c) {
@@ -288,7 +293,8 @@ bool ConvertReal(const String255& text, double& value, uint8_t& badPosition) {
     const char* first = text.text + (text[0] == '+' ? 1 : 0);
     double result = 0;
     const auto [end, error] = std::from_chars(first, text.text + length, result);
-    if (error != std::errc() || end != text.text + length || !std::isfinite(result))
+    if (error != std::errc() || end != text.text + length || !std::isfinite(result) ||
+        !FitsSixByteReal(result))
         return fail(exponentAt >= 0 ? exponentAt : 0);
     value = result;
     return true;
@@ -310,7 +316,11 @@ void InitField(uint8_t column, uint8_t row, const String255& label, uint8_t labe
 
 void DrawField(const DataField& field) {
     const FieldPlace at = PlaceOf(field);
-    const FieldText text = field.ShowValue ? FieldValueText(field.value) : FieldText();
+    FieldText text = field.ShowValue ? FieldValueText(field.value) : FieldText();
+    // A text value longer than the field is shown whole, but the digits of
+    // a large real would only spill over what lies beside the field.
+    if (field.value.kind == RealField && text.Length() > field.width)
+        text = text.View().substr(0, field.width);
     const uint8_t labelLength = static_cast<uint8_t>(field.label.Length());
     WriteStringAt(field.label, at.column, at.row, field.labelAttribute);
     WriteCellRun(' ', 'H', static_cast<uint8_t>(at.column + labelLength), at.row,

@@ -10,10 +10,6 @@ namespace {
 constexpr uint16_t PageParagraphs = 0x100; // display page 1 lies 4096 bytes on
 constexpr uint8_t PullDownTopRow = 2;
 
-uint8_t UpperCase(uint8_t key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 bool IsHotKey(uint8_t key) {
     return key >= FirstHotKey && key <= LastHotKey;
 }

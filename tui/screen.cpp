@@ -1,5 +1,6 @@
 #include "tui/screen.h"
 
+#include "platform/base/wrap16.h"
 #include "platform/machine/memory.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
@@ -12,12 +13,9 @@ constexpr uint16_t CellBytes = 2;
 constexpr uint16_t LastCellOffset = 3998;
 constexpr uint8_t RetraceBit = 0x01;
 
-// Offsets within the video segment wrap at 16 bits as the adapter's
-// addressing does; PokeByte drops whatever then lies outside video RAM.
-uint16_t Wrap16(int value) {
-    return static_cast<uint16_t>(value & 0xFFFF);
-}
-
+// Offsets within the video segment wrap at 16 bits as the adapter's addressing
+// does (WrapUnsigned16); PokeByte drops whatever then lies outside video RAM.
+//
 // The machine has no interrupts that could steal a retrace window, so the
 // hardware's "interrupts off" between the two polls has nothing to do here.
 void WaitForRetrace() {
@@ -31,17 +29,18 @@ void WaitForRetrace() {
 void PutCell(uint16_t offset, uint8_t character, uint8_t attribute) {
     WaitForRetrace();
     PokeByte(Kit.VideoSegment, offset, character);
-    PokeByte(Kit.VideoSegment, Wrap16(offset + 1), attribute);
+    PokeByte(Kit.VideoSegment, WrapUnsigned16(offset + 1), attribute);
 }
 
 ScreenCell GetCell(uint16_t offset) {
     WaitForRetrace();
-    return {PeekByte(Kit.VideoSegment, offset), PeekByte(Kit.VideoSegment, Wrap16(offset + 1))};
+    return {PeekByte(Kit.VideoSegment, offset),
+            PeekByte(Kit.VideoSegment, WrapUnsigned16(offset + 1))};
 }
 
 void PutAttribute(uint16_t offset, uint8_t attribute) {
     WaitForRetrace();
-    PokeByte(Kit.VideoSegment, Wrap16(offset + 1), attribute);
+    PokeByte(Kit.VideoSegment, WrapUnsigned16(offset + 1), attribute);
 }
 
 bool IsDouble(char style) {
@@ -68,7 +67,7 @@ void PlaceCursorAtOffset(uint16_t offset) {
 }
 
 uint16_t CellOffset(uint8_t column, uint8_t row) {
-    return Wrap16((row - 1) * RowBytes + (column - 1) * CellBytes);
+    return WrapUnsigned16((row - 1) * RowBytes + (column - 1) * CellBytes);
 }
 
 } // namespace
@@ -80,7 +79,7 @@ void WriteCellRun(uint8_t character, char direction, uint8_t column, uint8_t row
     uint16_t offset = CellOffset(column, row);
     for (int i = 0; i < count; ++i) {
         PutCell(offset, character, attribute);
-        offset = Wrap16(offset + step);
+        offset = WrapUnsigned16(offset + step);
     }
 }
 
@@ -116,11 +115,11 @@ void SaveAndClearArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t wi
                       uint8_t attribute) {
     std::size_t i = 0;
     for (int r = 0; r < height; ++r) {
-        uint16_t offset = Wrap16(CellOffset(column, row) + r * RowBytes);
+        uint16_t offset = WrapUnsigned16(CellOffset(column, row) + r * RowBytes);
         for (int c = 0; c < width && i < buffer.size(); ++c, ++i) {
             buffer[i] = GetCell(offset);
             PutCell(offset, ' ', attribute);
-            offset = Wrap16(offset + CellBytes);
+            offset = WrapUnsigned16(offset + CellBytes);
         }
     }
 }
@@ -128,10 +127,10 @@ void SaveAndClearArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t wi
 void RestoreArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t width, uint8_t height) {
     std::size_t i = 0;
     for (int r = 0; r < height; ++r) {
-        uint16_t offset = Wrap16(CellOffset(column, row) + r * RowBytes);
+        uint16_t offset = WrapUnsigned16(CellOffset(column, row) + r * RowBytes);
         for (int c = 0; c < width && i < buffer.size(); ++c, ++i) {
             PutCell(offset, buffer[i].character, buffer[i].attribute);
-            offset = Wrap16(offset + CellBytes);
+            offset = WrapUnsigned16(offset + CellBytes);
         }
     }
 }
@@ -139,10 +138,10 @@ void RestoreArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t width, 
 void SaveArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t width, uint8_t height) {
     std::size_t i = 0;
     for (int r = 0; r < height; ++r) {
-        uint16_t offset = Wrap16(CellOffset(column, row) + r * RowBytes);
+        uint16_t offset = WrapUnsigned16(CellOffset(column, row) + r * RowBytes);
         for (int c = 0; c < width && i < buffer.size(); ++c, ++i) {
             buffer[i] = GetCell(offset);
-            offset = Wrap16(offset + CellBytes);
+            offset = WrapUnsigned16(offset + CellBytes);
         }
     }
 }
@@ -150,10 +149,10 @@ void SaveArea(AreaBuffer buffer, uint8_t column, uint8_t row, uint8_t width, uin
 void SetAreaAttribute(uint8_t column, uint8_t row, uint8_t width, uint8_t height,
                       uint8_t attribute) {
     for (int r = 0; r < height; ++r) {
-        uint16_t offset = Wrap16(CellOffset(column, row) + r * RowBytes);
+        uint16_t offset = WrapUnsigned16(CellOffset(column, row) + r * RowBytes);
         for (int c = 0; c < width; ++c) {
             PutAttribute(offset, attribute);
-            offset = Wrap16(offset + CellBytes);
+            offset = WrapUnsigned16(offset + CellBytes);
         }
     }
 }
@@ -162,7 +161,7 @@ void SetColumnAttribute(uint8_t column, uint8_t row, uint8_t count, uint8_t attr
     uint16_t offset = CellOffset(column, row);
     for (int i = 0; i < count; ++i) {
         PutAttribute(offset, attribute);
-        offset = Wrap16(offset + RowBytes);
+        offset = WrapUnsigned16(offset + RowBytes);
     }
 }
 
@@ -170,7 +169,7 @@ void WriteStringAt(const String255& text, uint8_t column, uint8_t row, uint8_t a
     uint16_t offset = CellOffset(column, row);
     for (std::size_t i = 0; i < text.Length(); ++i) {
         PutCell(offset, static_cast<uint8_t>(text[i]), attribute);
-        offset = Wrap16(offset + CellBytes);
+        offset = WrapUnsigned16(offset + CellBytes);
     }
     PlaceCursorAtOffset(offset);
 }
@@ -187,10 +186,10 @@ void WriteStringAtCursor(const String255& text) {
         offset -= RowBytes * lines;
     }
     const uint8_t attribute = TextAttribute();
-    uint16_t at = Wrap16(offset);
+    uint16_t at = WrapUnsigned16(offset);
     for (std::size_t i = 0; i < text.Length(); ++i) {
         PutCell(at, static_cast<uint8_t>(text[i]), attribute);
-        at = Wrap16(at + CellBytes);
+        at = WrapUnsigned16(at + CellBytes);
     }
     PlaceCursorAtOffset(at);
 }
@@ -201,7 +200,7 @@ void ApplyCursorShape() {
 
 bool PrinterReady() {
     const uint16_t base = PeekWord(0x40, 8);
-    return (PortIn(Wrap16(base + 1)) & 0x08) != 0;
+    return (PortIn(WrapUnsigned16(base + 1)) & 0x08) != 0;
 }
 
 void HideCursorKeepShape() {

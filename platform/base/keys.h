@@ -37,6 +37,11 @@ constexpr uint8_t ScanF12 = 134;
 constexpr uint8_t ScanCtrlUp = 141;
 constexpr uint8_t ScanCtrlDown = 145;
 
+// Letters compare upper-cased; every other key stays as it is.
+constexpr uint8_t UpperCase(uint8_t key) {
+    return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
 // A BIOS key word: scan code in the high byte, ASCII in the low byte.
 // Extended keys have ASCII 0.
 constexpr uint16_t BiosKeyWord(uint8_t scan, uint8_t ascii) {

@@ -18,16 +18,20 @@ template <std::size_t Capacity> struct ShortString {
 
     ShortString() = default;
     ShortString(std::string_view s) { Assign(s); }
-    ShortString(const char* s) { Assign(std::string_view(s)); }
+    ShortString(const char* s) { Assign(ViewOf(s)); }
     template <std::size_t Other> ShortString(const ShortString<Other>& s) { Assign(s.View()); }
 
     ShortString& operator=(std::string_view s) {
         Assign(s);
         return *this;
     }
+    // `s = {}` lands here with a null pointer: it empties the string.
     ShortString& operator=(const char* s) {
-        Assign(std::string_view(s));
+        Assign(ViewOf(s));
         return *this;
+    }
+    static std::string_view ViewOf(const char* s) {
+        return s ? std::string_view(s) : std::string_view{};
     }
     template <std::size_t Other> ShortString& operator=(const ShortString<Other>& s) {
         Assign(s.View());

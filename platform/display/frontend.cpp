@@ -3,14 +3,29 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-const FrontEnd* running = nullptr;
+// Set before the front end's thread starts: that thread may stop it (Ctrl+C
+// on the host) as soon as it runs, and a signal handler may restore it.
+std::atomic<const FrontEnd*> running{nullptr};
 void (*breakHandler)() = nullptr;
 
 } // namespace
+
+std::string WhyNoTerminal() {
+    const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+    if (!in && !out) return "standard input and output are not a terminal";
+    if (!in) return "standard input is not a terminal";
+    if (!out) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal is not known";
+    if (std::strcmp(term, "dumb") == 0) return "the terminal (TERM=dumb) takes no escape sequences";
+    return "";
+}
 
 DisplayKind ChooseDisplay(DisplayKind asked) {
     if (asked != DisplayKind::Auto) return asked;
@@ -18,7 +33,7 @@ DisplayKind ChooseDisplay(DisplayKind asked) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (WindowFrontEnd() != nullptr && ((x && *x) || (wayland && *wayland)))
         return DisplayKind::Window;
-    if (isatty(0) && isatty(1)) return DisplayKind::Terminal;
+    if (WhyNoTerminal().empty()) return DisplayKind::Terminal;
     return DisplayKind::Headless;
 }
 
@@ -32,25 +47,24 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
             return false;
         }
     }
-    if (!chosen->start(error)) return false;
-    running = chosen;
+    running.store(chosen);
+    if (!chosen->start(error)) {
+        running.store(nullptr);
+        return false;
+    }
     return true;
 }
 
 void StopFrontEnd() {
-    if (running == nullptr) return;
-    const FrontEnd* stopping = running;
-    running = nullptr;
-    stopping->stop();
+    if (const FrontEnd* stopping = running.exchange(nullptr)) stopping->stop();
 }
 
 void EmergencyRestoreFrontEnd() {
-    if (running != nullptr) running->emergencyRestore();
+    if (const FrontEnd* shown = running.load()) shown->emergencyRestore();
 }
 
 void RequestBreak() {
     Machine& m = TheMachine();
-    m.breakRequests.fetch_add(1);
     const pid_t foreground = m.foregroundPid.load();
     if (foreground > 0 && foreground != getpid()) {
         kill(foreground, SIGINT);

@@ -22,8 +22,11 @@ const FrontEnd& TerminalFrontEnd();
 const FrontEnd* WindowFrontEnd();
 
 // The front end the settings ask for; Auto picks the window when a display
-// server is reachable, else the terminal when stdin and stdout are one, else headless.
+// server is reachable, else the terminal when stdin and stdout are one that
+// takes escape sequences, else headless.
 DisplayKind ChooseDisplay(DisplayKind asked);
+// Why the terminal display cannot run here, or empty when it can.
+std::string WhyNoTerminal();
 
 bool StartFrontEnd(DisplayKind kind, std::string& error);
 void StopFrontEnd();

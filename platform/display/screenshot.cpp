@@ -2,40 +2,24 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
-#include "platform/video/graphics.h"
 
 namespace {
-
-constexpr uint8_t StandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-// The monochrome adapter knows only a handful of looks: dark, normal,
-// bright, reverse, and underlined.
-void MonoColours(uint8_t attribute, uint32_t& ink, uint32_t& paper, bool& underline) {
-    constexpr uint32_t Normal = 0xAAAAAA, Bright = 0xFFFFFF, Dark = 0x000000;
-    const uint8_t fore = attribute & 7, back = (attribute >> 4) & 7;
-    underline = fore == 1;
-    if (fore == 0 && back == 7) {
-        ink = Dark;
-        paper = Normal;
-    } else if (fore == 0) {
-        ink = paper = Dark; // hidden text
-    } else {
-        ink = (attribute & 8) ? Bright : Normal;
-        paper = Dark;
-    }
-}
 
 void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
     const uint8_t* page = VisibleTextPage(m);
     const bool mono = m.displayMode == MonoTextMode;
     // Text colours are the adapter's sixteen: a text mode always starts
     // from the standard palette.
-    PaletteRecord standard;
-    DefaultPalette(standard);
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const uint8_t* cell = page + (row * ScreenColumns + column) * 2;
@@ -43,10 +27,13 @@ void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
             uint32_t ink, paper;
             bool underline = false;
             if (mono) {
-                MonoColours(attribute, ink, paper, underline);
+                const MonoLook look = MonoLookOfAttribute(attribute);
+                ink = TextColourRgb(look.ink);
+                paper = TextColourRgb(look.paper);
+                underline = look.underline;
             } else {
-                ink = HardwareColourRgb(standard.colours[attribute & 15]);
-                paper = HardwareColourRgb(standard.colours[(attribute >> 4) & 7]);
+                ink = TextColourRgb(attribute & 15);
+                paper = TextColourRgb((attribute >> 4) & 7);
             }
             const uint8_t* glyph = Font8x14[cell[0]];
             for (int y = 0; y < Font8x14Rows; ++y) {
@@ -67,14 +54,30 @@ void RenderGraphics(const Machine& m, std::vector<uint32_t>& pixels) {
             pixels[y * GraphicsWidth + x] = shown[m.frame[y][x] & 15];
 }
 
-} // namespace
-
-uint32_t HardwareColourRgb(uint8_t c) {
-    auto level = [c](int strong, int weak) -> uint32_t {
-        return ((c >> strong) & 1) * 0xAA + ((c >> weak) & 1) * 0x55;
-    };
-    return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
+// Writes the picture and closes the stream; false with a message unless
+// every byte reached the file.
+bool WritePng(std::vector<uint8_t>& rgb, FILE* out, const std::string& failure,
+              std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = GraphicsWidth;
+    image.height = GraphicsHeight;
+    image.format = PNG_FORMAT_RGB;
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
+    const int writeErrno = errno;
+    const std::string message = image.message;
+    png_image_free(&image);
+    const bool flushed = written && std::fflush(out) == 0 && !std::ferror(out);
+    const int flushErrno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (written && flushed && closed) return true;
+    const int cause = !written ? writeErrno : !flushed ? flushErrno : errno;
+    error = failure + (cause != 0 ? std::strerror(cause) : message.c_str());
+    return false;
 }
+
+} // namespace
 
 std::vector<uint32_t> RenderScreen(const Machine& m) {
     std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
@@ -93,16 +96,52 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
         rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = GraphicsWidth;
-    image.height = GraphicsHeight;
-    image.format = PNG_FORMAT_RGB;
-    errno = 0;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        error = "cannot write the screenshot " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : image.message);
-        png_image_free(&image);
+    const std::string failure = "cannot write the screenshot " + path + ": ";
+    // A device or a pipe the user named gets the picture as it is; it is no
+    // file to replace.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            error = failure + std::strerror(errno);
+            return false;
+        }
+        return WritePng(rgb, out, failure, error);
+    }
+    // A file is written beside its place and put there only once complete,
+    // so a failure part way never costs the picture that was there before.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) { // a link keeps pointing at the file
+        target = real;
+        std::free(real);
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = directory + "/." + name + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = failure + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd,
+           named.st_mode != 0 && S_ISREG(named.st_mode) ? (named.st_mode & 07777) : (0666 & ~mask));
+    FILE* out = fdopen(fd, "wb");
+    if (out == nullptr) {
+        error = failure + std::strerror(errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!WritePng(rgb, out, failure, error)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        error = failure + std::strerror(errno);
+        unlink(temporary.c_str());
         return false;
     }
     return true;

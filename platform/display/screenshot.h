@@ -9,10 +9,6 @@
 
 #include "platform/machine/machine.h"
 
-// The 24-bit colour an EGA shows for a hardware colour 0..63: bits 0 to 2
-// blue, green, red at two thirds, bits 3 to 5 the same at one third.
-uint32_t HardwareColourRgb(uint8_t hardwareColour); // 0xRRGGBB
-
 // The screen as it shows now: 640x350 pixels of 0xRRGGBB, row by row. The
 // cursor is left out and blinking characters are shown steadily.
 std::vector<uint32_t> RenderScreen(const Machine& m);

@@ -2,6 +2,7 @@
 // user's terminal and turns the terminal's input into key words.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,10 +18,13 @@
 #include "platform/display/frontend.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
+#include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_keys.h"
 #include "platform/display/terminal_output.h"
+#include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_restore.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 
 namespace {
 
@@ -41,6 +45,12 @@ constexpr auto EscapeTimeout = std::chrono::milliseconds(EscapeTimeoutMillisecon
 
 struct Presenter {
     TerminalCapabilities caps;
+    // How pictures are drawn, and what the terminal said about itself.
+    PictureKind pictureKind = PictureKind::HalfBlocks;
+    TerminalAnswers answers;
+    PixelScreen pixels;
+    bool pixelsShown = false; // a picture in pixels is on the screen
+    std::string typedAtStart; // keys that came in among the answers
     TerminalWriter writer;
     TerminalFrame frame;
     TerminalSize size;
@@ -62,12 +72,19 @@ struct TerminalSession {
     bool running = false;
     pid_t owner = 0;
     std::thread thread;
-    std::thread::id threadId;
+    std::atomic<std::thread::id> threadId; // set by the thread itself, read by it at once
     std::atomic<bool> stopRequested{false};
     int wakeRead = -1, wakeWrite = -1;
     bool exitHookInstalled = false;
     Presenter* presenter = nullptr;
+    int caughtErrors = -1; // standard error while the terminal is held, or -1
+    // The actions the job-control handlers replaced, put back at the stop.
+    struct sigaction before[5] = {};
+    bool handled[5] = {};
 };
+
+// The terminal's size is read when it changes, not every frame.
+std::atomic<bool> sizeChanged{true};
 
 TerminalSession session;
 
@@ -119,29 +136,62 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
     return true;
 }
 
+bool IsPixelKind(PictureKind kind) {
+    return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+}
+
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
-    const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
-    if (!(size == p.size)) {
-        p.size = size;
+    const ScreenReading reading; // the machine's screen, looked at while it changes
+    if (TakeRepaintRequest()) {
         InvalidateTerminalWriter(p.writer);
+        p.textKnown = p.pictureKnown = false;
+        sizeChanged.store(true); // it may have been resized while away
     }
+    if (sizeChanged.exchange(false)) {
+        const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
+        if (!(size == p.size)) {
+            p.size = size;
+            InvalidateTerminalWriter(p.writer);
+        }
+    }
+    const TerminalSize size = p.size;
     p.out.clear();
     const bool graphics = m.displayMode == EgaGraphicsMode;
+    const bool inPixels = graphics && IsPixelKind(p.pictureKind);
+    if (p.pixelsShown && !inPixels) {
+        // Text or the too-small message takes the picture's place: take the
+        // picture off and draw every cell afresh, blanks included.
+        p.out += PixelPictureRemoval(p.pictureKind);
+        InvalidateTerminalWriter(p.writer);
+        p.pixelsShown = false;
+    }
     if (graphics)
         p.textKnown = false;
     else
         p.pictureKnown = false;
     if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
-        ClearTerminalFrame(p.frame, size.columns, size.rows);
-        if (graphics) {
-            ComposeGraphicsScreen(p.picture, p.palette, p.caps.depth, p.frame);
+        PrepareTerminalFrame(p.frame, size.columns, size.rows, graphics, p.pictureKind);
+        if (graphics && !inPixels) {
+            ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame);
+        } else if (graphics) {
+            p.frame.cursorVisible = false; // blank cells under the picture
         } else if (!TerminalFitsTextScreen(size.columns, size.rows)) {
             ComposeTooSmallMessage(p.frame);
         } else {
             ComposeTextScreen(p.text, p.caps.depth, p.frame);
         }
+        // A cleared screen has lost the picture too.
+        if (!p.writer.shownValid) p.pixels.valid = false;
         WriteFrameChanges(p.writer, p.frame, p.out);
+        if (inPixels) {
+            int cellWidth, cellHeight;
+            CellSizeOf(p.answers, size, cellWidth, cellHeight);
+            const PixelLayout layout =
+                PixelLayoutFor(p.pictureKind, size.columns, size.rows, cellWidth, cellHeight);
+            WritePixelChanges(p.pixels, p.pictureKind, p.picture, p.palette, layout, p.out);
+            p.pixelsShown = true;
+        }
     }
     const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
     if (bells != p.bellsRung) {
@@ -170,6 +220,7 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
 }
 
 void RunTerminal() {
+    session.threadId.store(std::this_thread::get_id());
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;
@@ -177,6 +228,10 @@ void RunTerminal() {
     Clock::time_point nextFrame = Clock::now();
     Clock::time_point escapeDeadline{};
     int quietFrames = 0;
+    for (const char c : p.typedAtStart)
+        DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
+    p.typedAtStart.clear();
+    Deliver(keys);
     while (!session.stopRequested.load()) {
         Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
@@ -185,16 +240,22 @@ void RunTerminal() {
         }
         Clock::time_point wakeAt = nextFrame;
         if (KeyDecoderWaiting(decoder) && escapeDeadline < wakeAt) wakeAt = escapeDeadline;
-        pollfd fds[2] = {{session.wakeRead, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        // No keys are read while the job is stopped or in the background:
+        // the terminal is the shell's then.
+        const bool reading = inputOpen && TerminalHeld();
+        pollfd fds[3] = {{session.wakeRead, POLLIN, 0},
+                         {reading ? STDIN_FILENO : -1, POLLIN, 0},
+                         {session.caughtErrors, POLLIN, 0}};
         const int timeout = MillisecondsUntil(wakeAt, now);
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+        if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             std::this_thread::sleep_for(FrameInterval); // never spin on a failing poll
         if (session.stopRequested.load()) break;
         if (fds[0].revents & POLLIN) {
             char drain[16];
             [[maybe_unused]] ssize_t ignored = read(session.wakeRead, drain, sizeof drain);
         }
-        if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (fds[2].revents & POLLIN) DrainStandardError();
+        if (reading && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             uint8_t bytes[256];
             const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
             if (got > 0) {
@@ -217,6 +278,8 @@ void RunTerminal() {
             Deliver(keys);
         }
     }
+    // A kitty image outlives the screen it was drawn on unless taken off.
+    if (p.pixelsShown) WriteFrame(PixelPictureRemoval(p.pictureKind));
 }
 
 void StopTerminal();
@@ -225,11 +288,117 @@ void StopAtExit() {
     StopTerminal();
 }
 
+void Wake() {
+    if (session.wakeWrite >= 0) {
+        [[maybe_unused]] ssize_t ignored = write(session.wakeWrite, "", 1);
+    }
+}
+
+// Ctrl+Z and the other stops of the job: the terminal goes back to the shell
+// for the while, and is taken again when the job continues.
+void StopJobOnSignal(int signal) {
+    const int savedErrno = errno;
+    SuspendTerminal();
+    struct sigaction standard {
+    }, mine{};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, &mine);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr); // the stop happens here
+    sigaction(signal, &mine, nullptr);
+    ResumeTerminal();
+    Wake();
+    errno = savedErrno;
+}
+
+void ContinueOnSignal(int) {
+    const int savedErrno = errno;
+    ResumeTerminal();
+    Wake();
+    errno = savedErrno;
+}
+
+void ResizeOnSignal(int) {
+    const int savedErrno = errno;
+    sizeChanged.store(true);
+    Wake();
+    errno = savedErrno;
+}
+
+constexpr int JobSignals[5] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
+
+void InstallJobHandlers() {
+    for (int i = 0; i < 5; ++i) {
+        const int s = JobSignals[i];
+        struct sigaction action {};
+        action.sa_handler = s == SIGCONT    ? ContinueOnSignal
+                            : s == SIGWINCH ? ResizeOnSignal
+                                            : StopJobOnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        session.handled[i] = false;
+        if (sigaction(s, nullptr, &session.before[i]) != 0) continue;
+        // A stop that was ignored when the program started (a shell
+        // without job control) stays ignored.
+        if (session.before[i].sa_handler == SIG_IGN) continue;
+        session.handled[i] = sigaction(s, &action, nullptr) == 0;
+    }
+}
+
+void RemoveJobHandlers() {
+    for (int i = 0; i < 5; ++i)
+        if (session.handled[i]) sigaction(JobSignals[i], &session.before[i], nullptr);
+}
+
+// The last text screen stays readable after the end, as it did on the PC:
+// the frame last drawn goes out, the terminal's own screen comes back, and
+// the text screen's rows are written on it above the shell's prompt.
+void LeaveLastScreen(Presenter& p) {
+    const Machine& m = TheMachine();
+    Present(p, m, Clock::now());
+    GiveBackTerminal();
+    if (m.displayMode == EgaGraphicsMode) return;
+    TextScreen text;
+    text.cells = VisibleTextPage(m);
+    text.monochrome = m.displayMode == MonoTextMode;
+    text.cursorShape = 0x2000; // no cursor on a page of the terminal's own
+    TerminalFrame lines;
+    ClearTerminalFrame(lines, ScreenColumns, ScreenRows);
+    ComposeTextScreen(text, p.caps.depth, lines);
+    std::string out;
+    WriteFrameAsLines(lines, p.caps.depth, TerminalColourOfText(0, p.caps.depth), out);
+    const char* data = out.data();
+    std::size_t length = out.size();
+    while (length > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
 bool StartTerminal(std::string& error) {
     std::lock_guard<std::mutex> lock(session.stopping);
     if (session.running) return true;
+    if (const std::string why = WhyNoTerminal(); !why.empty()) {
+        error = "vpc: the terminal display needs a terminal: " + why + "; use VPC_DISPLAY=headless";
+        return false;
+    }
     const TerminalCapabilities caps = DetectTerminalCapabilities();
+    PictureChoice choice;
+    if (!ParsePictureChoice(std::getenv("VPC_TERMINAL_GRAPHICS"), choice, error)) return false;
     if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
+    // Asked now, in raw mode, before any frame: the answers come on the
+    // input, so nothing else may read it yet.
+    TerminalAnswers answers;
+    std::string typed;
+    if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
+        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds, typed);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         GiveBackTerminal();
@@ -239,24 +408,30 @@ bool StartTerminal(std::string& error) {
     if (session.presenter == nullptr) session.presenter = new Presenter;
     *session.presenter = Presenter{};
     session.presenter->caps = caps;
+    session.presenter->answers = answers;
+    session.presenter->pictureKind =
+        choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
+    session.presenter->typedAtStart = typed;
     session.presenter->writer.depth = caps.depth;
     session.presenter->writer.cursorStyles = caps.cursorStyles;
     session.presenter->bellsRung = TheMachine().bellCount.load();
     session.wakeRead = wake[0];
     session.wakeWrite = wake[1];
     session.stopRequested.store(false);
+    sizeChanged.store(true);
+    session.caughtErrors = CaptureStandardError();
+    InstallJobHandlers();
     session.owner = getpid();
     session.running = true;
     // The safety net for a way out that does not pass through stop().
     if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
     session.thread = std::thread(RunTerminal);
-    session.threadId = session.thread.get_id();
     return true;
 }
 
 void StopTerminal() {
     if (getpid() != session.owner) return; // a forked child owns no terminal
-    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId;
+    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId.load();
     std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
     if (onFrontEndThread) {
         // Another thread is stopping the front end and will join this one:
@@ -270,6 +445,7 @@ void StopTerminal() {
     }
     if (!session.running) {
         GiveBackTerminal();
+        ReleaseStandardError();
         return;
     }
     session.running = false;
@@ -279,11 +455,18 @@ void StopTerminal() {
         // Ctrl+C on the host: this thread asked for the end and cannot wait for itself.
         session.thread.detach();
         GiveBackTerminal();
+        ReleaseStandardError();
         return;
     }
     session.thread.join();
-    session.threadId = std::thread::id();
+    session.threadId.store(std::thread::id());
+    RemoveJobHandlers();
+    // A terminal given back already, or the shell's while the job is stopped
+    // or in the background, gets no last screen.
+    if (TerminalHeld() && HaveMachine()) LeaveLastScreen(*session.presenter);
     GiveBackTerminal();
+    ReleaseStandardError();
+    session.caughtErrors = -1;
     close(session.wakeRead);
     close(session.wakeWrite);
     session.wakeRead = session.wakeWrite = -1;
@@ -291,6 +474,7 @@ void StopTerminal() {
 
 void RestoreTerminal() {
     GiveBackTerminal();
+    ReleaseStandardError();
 }
 
 const FrontEnd terminal{"terminal", StartTerminal, StopTerminal, RestoreTerminal};

@@ -5,24 +5,75 @@
 #include <cstdlib>
 #include <string_view>
 
-TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term) {
+namespace {
+
+struct NamedKind {
+    const char* name;
+    PictureKind kind;
+};
+constexpr NamedKind pictureKinds[] = {
+    {"halfblocks", PictureKind::HalfBlocks}, {"quadrants", PictureKind::Quadrants},
+    {"sextants", PictureKind::Sextants},     {"sixel", PictureKind::Sixel},
+    {"kitty", PictureKind::Kitty},
+};
+
+} // namespace
+
+bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
+    const std::string_view given = value ? value : "";
+    std::string lower(given.substr(0, 16));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view v = given.size() > 16 ? given : std::string_view(lower);
+    choice = PictureChoice{};
+    if (v.empty() || v == "auto") return true;
+    // "symbols" is the best the font surely has, as auto picks without pixels.
+    if (v == "symbols") {
+        choice.automatic = false;
+        choice.kind = PictureKind::Quadrants;
+        return true;
+    }
+    for (const NamedKind& k : pictureKinds)
+        if (v == k.name) {
+            choice.automatic = false;
+            choice.kind = k.kind;
+            return true;
+        }
+    std::string shown(given.substr(0, 40));
+    if (given.size() > 40) shown += "...";
+    error = "vpc: VPC_TERMINAL_GRAPHICS=" + shown +
+            " is not known; use auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
+    return false;
+}
+
+const char* PictureKindName(PictureKind kind) {
+    for (const NamedKind& k : pictureKinds)
+        if (k.kind == kind) return k.name;
+    return "?";
+}
+
+TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term, const char* tmux) {
     TerminalCapabilities caps;
     const std::string_view colour = colorTerm ? colorTerm : "";
     if (colour == "truecolor" || colour == "24bit") caps.depth = ColourDepth::TrueColour;
     // The Linux console and the old DEC terminals take no cursor styles and
     // would show the request as text; everything xterm-like does.
     const std::string_view name = term ? term : "";
-    caps.cursorStyles = !(name.empty() || name == "dumb" || name.starts_with("linux") ||
-                          name.starts_with("vt") || name.starts_with("cons"));
+    const bool plain = name.empty() || name == "dumb";
+    const bool console = name.starts_with("linux") || name.starts_with("cons");
+    caps.cursorStyles = !(plain || console || name.starts_with("vt"));
+    if (console || plain) caps.symbols = PictureKind::HalfBlocks;
+    caps.multiplexed = (tmux && *tmux) || name.starts_with("screen") || name.starts_with("tmux");
+    caps.mayAnswer = !plain;
     return caps;
 }
 
 TerminalCapabilities DetectTerminalCapabilities() {
-    return CapabilitiesFor(std::getenv("COLORTERM"), std::getenv("TERM"));
+    return CapabilitiesFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("TMUX"));
 }
 
 TerminalSize QueryTerminalSize(int fd) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {80, 25};
-    return {size.ws_col, size.ws_row};
+    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }

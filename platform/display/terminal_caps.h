@@ -1,22 +1,51 @@
-// What the user's terminal can do, as far as its environment tells: colour
-// depth, cursor styles and its size.
+// What the user's terminal can do, as far as its environment and its own
+// answers tell: colour depth, cursor styles, how pictures are drawn and its size.
 #pragma once
 
+#include <string>
+
 #include "platform/display/terminal_output.h"
+
+// How a graphics screen is drawn: as pixels through a picture protocol, or
+// as cells of block symbols, each cell split into 2 (half blocks), 4
+// (quadrants) or 6 (sextants) parts of two colours.
+enum class PictureKind : uint8_t { HalfBlocks, Quadrants, Sextants, Sixel, Kitty };
+
+// What VPC_TERMINAL_GRAPHICS asks for: auto (the terminal is asked), or one kind.
+struct PictureChoice {
+    bool automatic = true;
+    PictureKind kind = PictureKind::Quadrants;
+};
+
+// From the setting's value (null or empty: auto); false with a message on a bad value.
+bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error);
+const char* PictureKindName(PictureKind kind);
 
 struct TerminalCapabilities {
     ColourDepth depth = ColourDepth::Ansi16;
     bool cursorStyles = false; // DECSCUSR: underline and block cursors
+    // Symbols only where the font surely has them: the Linux console's
+    // fonts have half blocks but no quadrants.
+    PictureKind symbols = PictureKind::Quadrants;
+    // A multiplexer (tmux, screen) sits between us and the terminal: only
+    // what it passes through can be used.
+    bool multiplexed = false;
+    // Whether asking the terminal can bring an answer at all.
+    bool mayAnswer = false;
 };
 
-// From the values of COLORTERM and TERM (either may be null).
-TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term);
+// From the values of COLORTERM, TERM and TMUX (any may be null).
+TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term,
+                                     const char* tmux = nullptr);
 // From this process's environment.
 TerminalCapabilities DetectTerminalCapabilities();
 
 struct TerminalSize {
     int columns = 0;
     int rows = 0;
+    // The terminal's text area in pixels, 0 when it does not say.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
     bool operator==(const TerminalSize&) const = default;
 };
 

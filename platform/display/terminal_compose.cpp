@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
+#include "platform/display/terminal_symbols.h"
 
 namespace {
 
-// The adapter's standard palette: the hardware colour behind each text colour.
-constexpr uint8_t standardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-constexpr char32_t UpperHalfBlock = 0x2580;
-constexpr char32_t LowerHalfBlock = 0x2584;
 
 int Distance(uint32_t a, uint32_t b) {
     int sum = 0;
@@ -27,11 +24,11 @@ int Distance(uint32_t a, uint32_t b) {
 // The text colour that looks most like a hardware colour. The 16 ANSI
 // colours are the text colours, so this is also the nearest ANSI colour.
 uint8_t NearestTextColour(uint8_t hardwareColour) {
-    const uint32_t rgb = RgbOfHardwareColour(hardwareColour);
+    const uint32_t rgb = HardwareColourRgb(hardwareColour);
     uint8_t best = 0;
     int bestDistance = 1 << 30;
     for (uint8_t i = 0; i < 16; ++i) {
-        const int d = Distance(rgb, RgbOfHardwareColour(standardPalette[i]));
+        const int d = Distance(rgb, TextColourRgb(i));
         if (d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -44,71 +41,28 @@ uint8_t NearestTextColour(uint8_t hardwareColour) {
 // invisible; colours do not exist there.
 TerminalCell MonochromeCell(uint8_t attribute, ColourDepth depth) {
     TerminalCell cell;
-    const uint8_t foreground = attribute & 7, background = (attribute >> 4) & 7;
-    const bool bright = (attribute & 8) != 0;
+    const MonoLook look = MonoLookOfAttribute(attribute);
     cell.blink = (attribute & 0x80) != 0;
-    if (foreground == 0 && background == 7) {
-        cell.foreground = TerminalColourOfText(0, depth);
-        cell.background = TerminalColourOfText(7, depth);
-    } else if (foreground == 0) {
-        cell.foreground = cell.background = TerminalColourOfText(0, depth);
-    } else {
-        cell.foreground = TerminalColourOfText(bright ? 15 : 7, depth);
-        cell.background = TerminalColourOfText(0, depth);
-        cell.underline = foreground == 1;
-    }
+    cell.foreground = TerminalColourOfText(look.ink, depth);
+    cell.background = TerminalColourOfText(look.paper, depth);
+    cell.underline = look.underline;
     return cell;
 }
 
-// The colour number a block of pixels shows as. Pictures here are lines one
-// pixel wide on colour 0: sampling or averaging a block would lose them, so
-// the most frequent colour other than the background wins.
-uint8_t ColourOfBlock(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], int x0, int x1,
-                      int y0, int y1) {
-    int counts[16] = {};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ++counts[pixels[y][x] & 15];
-    uint8_t best = 0;
-    int bestCount = 0;
-    for (uint8_t c = 1; c < 16; ++c)
-        if (counts[c] > bestCount) {
-            best = c;
-            bestCount = counts[c];
-        }
-    return best;
-}
-
-// The source range of target pixel i of n over a source of size total;
-// never empty, so a picture bigger than the screen repeats pixels.
-void SourceRange(int i, int n, int total, int& from, int& to) {
-    from = static_cast<int>(static_cast<long>(i) * total / n);
-    to = static_cast<int>(static_cast<long>(i + 1) * total / n);
-    if (to <= from) to = from + 1;
-    if (to > total) to = total;
-}
-
 } // namespace
-
-uint32_t RgbOfHardwareColour(uint8_t c) {
-    auto component = [c](int high, int low) {
-        return static_cast<uint32_t>(0xAA * ((c >> high) & 1) + 0x55 * ((c >> low) & 1));
-    };
-    return (component(2, 5) << 16) | (component(1, 4) << 8) | component(0, 3);
-}
 
 uint8_t AnsiOfTextColour(uint8_t colour) {
     return ansiOfText[colour & 15];
 }
 
 TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth) {
-    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(standardPalette[colour & 15]);
+    if (depth == ColourDepth::TrueColour) return TextColourRgb(colour);
     return AnsiOfTextColour(colour);
 }
 
 TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth depth) {
     const uint8_t c = hardwareColour & 63;
-    if (depth == ColourDepth::TrueColour) return RgbOfHardwareColour(c);
+    if (depth == ColourDepth::TrueColour) return HardwareColourRgb(c);
     static const auto nearest = [] {
         struct Table {
             uint8_t ansi[64];
@@ -175,34 +129,23 @@ PictureArea PictureAreaFor(int columns, int rows) {
 
 void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                            const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame) {
-    frame.cursorVisible = false;
-    if (frame.columns <= 0 || frame.rows <= 0) return;
-    const PictureArea area = PictureAreaFor(frame.columns, frame.rows);
-    TerminalColour colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = TerminalColourOfHardware(palette[i], depth);
-    const int pixelRows = area.rows * 2;
-    for (int row = 0; row < area.rows; ++row) {
-        int topFrom, topTo, bottomFrom, bottomTo;
-        SourceRange(2 * row, pixelRows, GraphicsHeight, topFrom, topTo);
-        SourceRange(2 * row + 1, pixelRows, GraphicsHeight, bottomFrom, bottomTo);
-        for (int column = 0; column < area.columns; ++column) {
-            int from, to;
-            SourceRange(column, area.columns, GraphicsWidth, from, to);
-            const uint8_t topNumber = ColourOfBlock(pixels, from, to, topFrom, topTo);
-            const uint8_t bottomNumber = ColourOfBlock(pixels, from, to, bottomFrom, bottomTo);
-            const TerminalColour top = colours[topNumber], bottom = colours[bottomNumber];
-            TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
-            // Two equal halves are a blank in the background colour: fewer bytes.
-            // Otherwise colour 0 goes in the cell's background where it
-            // can, as it does in most cells of a picture, so the terminal
-            // is seldom told a new background.
-            const bool lowerBlock = top != bottom && topNumber == 0;
-            cell.glyph = top == bottom ? U' ' : lowerBlock ? LowerHalfBlock : UpperHalfBlock;
-            cell.foreground = lowerBlock ? bottom : top;
-            cell.background = lowerBlock ? top : bottom;
-        }
+    ComposeSymbolScreen(pixels, palette, depth, PictureKind::HalfBlocks, frame);
+}
+
+void PrepareTerminalFrame(TerminalFrame& frame, int columns, int rows, bool graphics,
+                          PictureKind kind) {
+    if (!graphics && !TerminalFitsTextScreen(columns, rows)) {
+        ClearTerminalFrame(frame, columns, rows); // the message needs it all
+        return;
     }
+    if (graphics && (kind == PictureKind::HalfBlocks || kind == PictureKind::Quadrants ||
+                     kind == PictureKind::Sextants)) {
+        const CellCount limit = SymbolPictureLimit(kind);
+        ClearTerminalFrameWithin(frame, columns, rows, limit.columns, limit.rows);
+        return;
+    }
+    // The text screen, and a picture in pixels over the cells it would cover.
+    ClearTerminalFrameWithin(frame, columns, rows, ScreenColumns, ScreenRows);
 }
 
 void ComposeTooSmallMessage(TerminalFrame& frame) {

@@ -1,19 +1,18 @@
 // What the terminal should show for the machine's screen: the text page as
-// cells, the graphics frame buffer as half blocks, or a request for a
+// cells, the graphics frame buffer as symbols (terminal_symbols.h) or
+// pixels (terminal_pixels.h), or a request for a
 // bigger terminal. Pure functions of the screen contents and the terminal size.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_output.h"
 #include "platform/machine/machine.h"
 
 constexpr const char* TerminalTooSmallMessage =
     "Please make the terminal at least 80 columns by 25 rows";
 
-// The EGA's colour for a hardware colour 0..63: bits 0-2 blue, green, red at
-// two thirds, bits 3-5 the same at one third.
-uint32_t RgbOfHardwareColour(uint8_t hardwareColour);
 // The ANSI colour number of a DOS text colour 0..15: DOS counts blue, green,
 // red where ANSI counts red, green, blue, and brown is ANSI's yellow.
 uint8_t AnsiOfTextColour(uint8_t colour);
@@ -42,10 +41,17 @@ bool TerminalFitsTextScreen(int columns, int rows);
 // Each fills a frame already sized to the terminal (ClearTerminalFrame).
 // The text screen sits in the middle of a terminal bigger than 80 x 25.
 void ComposeTextScreen(const TextScreen& screen, ColourDepth depth, TerminalFrame& frame);
-// The picture keeps the screen's 4:3 shape and sits in the middle.
+// The picture in half blocks; it keeps the screen's 4:3 shape and sits in the middle.
 void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                            const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame);
 void ComposeTooSmallMessage(TerminalFrame& frame);
+
+// Sizes and clears the frame for what the terminal will show: the text
+// screen, its message when the terminal is too small, or a picture of that
+// kind. The frame is never bigger than what can show detail, and sits in
+// the middle of the terminal, so the cost stays flat as the terminal grows.
+void PrepareTerminalFrame(TerminalFrame& frame, int columns, int rows, bool graphics,
+                          PictureKind kind);
 
 // Where the picture goes: in terminal cells, each cell two pixels high.
 struct PictureArea {

@@ -225,7 +225,9 @@ void AbandonSequence(KeyDecoder& d, std::vector<DecodedKey>& out) {
     d.state = KeyDecoderState::Ground;
     Emit(out, KeyWordForCharacter(KeyEsc));
     if (was == KeyDecoderState::Escape) return;
-    const uint8_t introducer = was == KeyDecoderState::Ss3 ? 'O' : '[';
+    const uint8_t introducer = was == KeyDecoderState::Ss3      ? 'O'
+                               : was == KeyDecoderState::Report ? d.reportIntroducer
+                                                                : '[';
     const uint8_t length = d.sequenceOverlong ? 0 : d.sequenceLength;
     char typed[sizeof d.sequence];
     for (int i = 0; i < length; ++i)
@@ -307,6 +309,10 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
             d.state = KeyDecoderState::Csi;
         } else if (byte == 'O') {
             d.state = KeyDecoderState::Ss3;
+        } else if (byte == '_' || byte == 'P') {
+            d.state = KeyDecoderState::Report;
+            d.reportIntroducer = byte;
+            d.reportEscape = false;
         } else {
             // Esc followed by anything else: the Esc key, then that key.
             d.state = KeyDecoderState::Ground;
@@ -327,6 +333,14 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
                 d.sequence[d.sequenceLength++] = byte;
             else
                 d.sequenceOverlong = true;
+            return;
+        }
+        if (d.state == KeyDecoderState::Csi && d.sequenceLength == 0 && !d.sequenceOverlong &&
+            byte == 'M') {
+            // An old-style mouse report: its three bytes are raw numbers,
+            // not keys, whatever they look like.
+            d.state = KeyDecoderState::MouseReport;
+            d.mouseRemaining = 3;
             return;
         }
         if (byte >= 0x40 && byte <= 0x7E) {
@@ -350,6 +364,43 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
         if (byte >= 'A' && byte <= 'E') EmitExtended(out, static_cast<KeyName>(F1 + byte - 'A'), 1);
         return;
 
+    case KeyDecoderState::MouseReport:
+        if (--d.mouseRemaining == 0) d.state = KeyDecoderState::Ground;
+        return;
+
+    case KeyDecoderState::Report:
+        if (d.reportEscape) {
+            // ESC \ ends it; an Esc before anything else ends it too, and
+            // starts a sequence of its own.
+            d.reportEscape = false;
+            d.state = KeyDecoderState::Ground;
+            ResetSequence(d);
+            if (byte != '\\') {
+                d.state = KeyDecoderState::Escape;
+                DecodeKeyByte(d, byte, out);
+            }
+            return;
+        }
+        if (byte == 0x1B) {
+            d.reportEscape = true;
+            return;
+        }
+        if (byte == 0x07) { // some terminals end with BEL
+            d.state = KeyDecoderState::Ground;
+            ResetSequence(d);
+            return;
+        }
+        if (byte >= 0x20 && byte <= 0x7E) {
+            if (d.sequenceLength < sizeof d.sequence)
+                d.sequence[d.sequenceLength++] = static_cast<char>(byte);
+            else
+                d.sequenceOverlong = true;
+            return;
+        }
+        AbandonSequence(d, out);
+        DecodeGround(d, byte, out);
+        return;
+
     case KeyDecoderState::Utf8:
         if ((byte & 0xC0) != 0x80) {
             d.state = KeyDecoderState::Ground; // a broken character is dropped
@@ -367,9 +418,16 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
 
 bool KeyDecoderWaiting(const KeyDecoder& d) {
     return d.state == KeyDecoderState::Escape || d.state == KeyDecoderState::Csi ||
-           d.state == KeyDecoderState::Ss3 || d.state == KeyDecoderState::LinuxFunction;
+           d.state == KeyDecoderState::Ss3 || d.state == KeyDecoderState::LinuxFunction ||
+           d.state == KeyDecoderState::Report || d.state == KeyDecoderState::MouseReport;
 }
 
 void ExpireKeyDecoder(KeyDecoder& d, std::vector<DecodedKey>& out) {
+    if (d.state == KeyDecoderState::MouseReport) {
+        d.state = KeyDecoderState::Ground; // a report cut short is still no key
+        d.mouseRemaining = 0;
+        ResetSequence(d);
+        return;
+    }
     if (KeyDecoderWaiting(d)) AbandonSequence(d, out);
 }

@@ -11,7 +11,18 @@ struct DecodedKey {
     uint16_t keyWord = 0; // scan code high, ASCII low
 };
 
-enum class KeyDecoderState : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };
+// Report: a control string (ESC _ or ESC P ... ESC \\), which only the
+// terminal's answers to the front end's questions send; it is consumed whole.
+enum class KeyDecoderState : uint8_t {
+    Ground,
+    Escape,
+    Csi,
+    Ss3,
+    LinuxFunction,
+    Utf8,
+    Report,
+    MouseReport
+};
 
 struct KeyDecoder {
     KeyDecoderState state = KeyDecoderState::Ground;
@@ -19,10 +30,14 @@ struct KeyDecoder {
     char sequence[24] = {};
     uint8_t sequenceLength = 0;
     bool sequenceOverlong = false;
+    uint8_t reportIntroducer = 0; // '_' or 'P'
+    bool reportEscape = false;    // an Esc inside a report: its end if a backslash follows
     // A UTF-8 character being read.
     char32_t codePoint = 0;
     uint8_t utf8Remaining = 0;
     uint8_t utf8Length = 0;
+    // Bytes of a mouse report (ESC [ M and three raw bytes) still to come.
+    uint8_t mouseRemaining = 0;
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as

@@ -2,6 +2,8 @@
 
 #include "platform/base/codepage437.h"
 
+#include <algorithm>
+
 namespace {
 
 // The graphic rendition the terminal is in while a frame is written.
@@ -86,7 +88,8 @@ void MoveTo(std::string& out, int column, int row) {
 // characters; after anything else the next cell is placed explicitly, so a
 // font that draws a symbol wide cannot shift the rest of the row.
 bool SurelyNarrow(char32_t glyph) {
-    return glyph < 0x2000 || (glyph >= 0x2500 && glyph <= 0x259F);
+    return glyph < 0x2000 || (glyph >= 0x2500 && glyph <= 0x259F) ||
+           (glyph >= 0x1FB00 && glyph <= 0x1FB3B); // the sextants
 }
 
 // Where an unchanged stretch of a row lies between the cursor and the next
@@ -97,7 +100,7 @@ bool RewriteGap(const Pen& pen, const TerminalFrame& f, int row, int from, int t
                 std::string& out) {
     if (!pen.known) return false;
     std::string moveText;
-    MoveTo(moveText, to, row);
+    MoveTo(moveText, f.originColumn + to, f.originRow + row);
     std::string gap;
     for (int column = from; column < to; ++column) {
         const TerminalCell& cell = CellAt(f, column, row);
@@ -119,12 +122,23 @@ bool RewriteGap(const Pen& pen, const TerminalFrame& f, int row, int from, int t
 void ClearTerminalFrame(TerminalFrame& frame, int columns, int rows) {
     frame.columns = columns;
     frame.rows = rows;
+    frame.originColumn = 0;
+    frame.originRow = 0;
     frame.cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows),
                        TerminalCell{});
     frame.cursorVisible = false;
     frame.cursorColumn = 0;
     frame.cursorRow = 0;
     frame.cursorStyle = CursorStyle::Underline;
+}
+
+void ClearTerminalFrameWithin(TerminalFrame& frame, int columns, int rows, int maxColumns,
+                              int maxRows) {
+    const int c = std::max(0, std::min(columns, maxColumns));
+    const int r = std::max(0, std::min(rows, maxRows));
+    ClearTerminalFrame(frame, c, r);
+    frame.originColumn = (columns - c) / 2;
+    frame.originRow = (rows - r) / 2;
 }
 
 TerminalCell& CellAt(TerminalFrame& frame, int column, int row) {
@@ -145,11 +159,14 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
     Pen pen;
     TerminalFrame& shown = w.shown;
     bool cursorShows = shown.cursorVisible;
-    if (!w.shownValid || shown.columns != f.columns || shown.rows != f.rows) {
+    if (!w.shownValid || shown.columns != f.columns || shown.rows != f.rows ||
+        shown.originColumn != f.originColumn || shown.originRow != f.originRow) {
         cells = "\x1b[0m\x1b[?25l\x1b[2J";
         pen.known = true;
         cursorShows = false;
         ClearTerminalFrame(shown, f.columns, f.rows);
+        shown.originColumn = f.originColumn;
+        shown.originRow = f.originRow;
         w.shownValid = true;
     }
 
@@ -162,7 +179,7 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
             const bool gapBehind = atRow == row && atColumn >= 0 && atColumn < column;
             if ((atColumn != column || atRow != row) &&
                 !(gapBehind && RewriteGap(pen, f, row, atColumn, column, cells)))
-                MoveTo(cells, column, row);
+                MoveTo(cells, f.originColumn + column, f.originRow + row);
             SetPen(pen, cell, w.depth, cells);
             AppendUtf8(cells, cell.glyph);
             was = cell;
@@ -180,7 +197,8 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
     out += cells;
     if (f.cursorVisible) {
         const bool moved = shown.cursorColumn != f.cursorColumn || shown.cursorRow != f.cursorRow;
-        if (!cells.empty() || moved || !cursorShows) MoveTo(out, f.cursorColumn, f.cursorRow);
+        if (!cells.empty() || moved || !cursorShows)
+            MoveTo(out, f.originColumn + f.cursorColumn, f.originRow + f.cursorRow);
         if (w.cursorStyles && (!w.cursorShapeKnown || shown.cursorStyle != f.cursorStyle)) {
             // The PC's cursor blinks: blinking underline or blinking block.
             out += f.cursorStyle == CursorStyle::Block ? "\x1b[1 q" : "\x1b[3 q";
@@ -192,6 +210,35 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
     shown.cursorColumn = f.cursorColumn;
     shown.cursorRow = f.cursorRow;
     shown.cursorStyle = f.cursorStyle;
+}
+
+void WriteFrameAsLines(const TerminalFrame& f, ColourDepth depth, TerminalColour blankBackground,
+                       std::string& out) {
+    auto blank = [&](const TerminalCell& cell) {
+        return cell.glyph == U' ' && !cell.underline &&
+               (cell.background == blankBackground || cell.background == DefaultColour);
+    };
+    auto lineLength = [&](int row) {
+        int length = f.columns;
+        while (length > 0 && blank(CellAt(f, length - 1, row)))
+            --length;
+        return length;
+    };
+    int rows = f.rows;
+    while (rows > 0 && lineLength(rows - 1) == 0)
+        --rows;
+    for (int row = 0; row < rows; ++row) {
+        Pen pen;
+        const int length = lineLength(row);
+        for (int column = 0; column < length; ++column) {
+            const TerminalCell& cell = CellAt(f, column, row);
+            SetPen(pen, cell, depth, out);
+            AppendUtf8(out, cell.glyph);
+        }
+        // The colours end with the row, so the shell's lines below keep their own.
+        if (pen.known) out += "\x1b[0m";
+        out += "\r\n";
+    }
 }
 
 std::string TerminalTakeOverSequence() {

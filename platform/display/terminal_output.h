@@ -26,9 +26,14 @@ struct TerminalCell {
 
 enum class CursorStyle : uint8_t { Underline, Block };
 
+// Cells for a part of the terminal: the part that can show something (the
+// text screen, a picture as big as it has detail), at an origin. The rest
+// of the terminal stays blank, so a huge terminal costs no more than that part.
 struct TerminalFrame {
     int columns = 0;
     int rows = 0;
+    int originColumn = 0; // where the frame's first cell lies in the terminal
+    int originRow = 0;
     std::vector<TerminalCell> cells; // columns * rows, row by row
     bool cursorVisible = false;
     int cursorColumn = 0; // 0-based terminal cell
@@ -38,6 +43,10 @@ struct TerminalFrame {
 
 // Sizes the frame and fills it with blanks in the terminal's own colours.
 void ClearTerminalFrame(TerminalFrame& frame, int columns, int rows);
+// The same for a frame of at most maxColumns x maxRows in the middle of a
+// terminal of columns x rows.
+void ClearTerminalFrameWithin(TerminalFrame& frame, int columns, int rows, int maxColumns,
+                              int maxRows);
 TerminalCell& CellAt(TerminalFrame& frame, int column, int row);
 const TerminalCell& CellAt(const TerminalFrame& frame, int column, int row);
 
@@ -57,6 +66,13 @@ void InvalidateTerminalWriter(TerminalWriter& writer);
 // Appends to out what changes the terminal from the frame shown to this
 // one, and remembers it as shown. Appends nothing when nothing changed.
 void WriteFrameChanges(TerminalWriter& writer, const TerminalFrame& frame, std::string& out);
+
+// The frame as lines of text for the terminal's own screen, where it stays
+// above the shell's prompt: each row from its first column, in its colours,
+// without the blank cells that end it (blanks in the terminal's colours or
+// in blankBackground); the blank rows at the bottom are left out.
+void WriteFrameAsLines(const TerminalFrame& frame, ColourDepth depth,
+                       TerminalColour blankBackground, std::string& out);
 
 // The sequences that take the terminal over and give it back. The reset
 // text is built once so a signal handler can write it as it is.

@@ -1,5 +1,6 @@
 #include "platform/display/terminal_restore.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,19 +12,42 @@
 
 namespace {
 
+enum TerminalState : int { Free, Held, Suspended };
+
 struct HeldTerminal {
     termios saved{};
+    termios raw{};
     int inputFd = -1;
     int outputFd = -1;
     pid_t owner = 0; // a forked child must not give back its parent's terminal
+    char takeOver[32] = {};
+    std::size_t takeOverLength = 0;
     char giveBack[64] = {};
     std::size_t giveBackLength = 0;
-    std::atomic<bool> held{false};
+    std::atomic<int> state{Free};
+    std::atomic<bool> repaint{false};
 };
 
 HeldTerminal terminal;
 
-static_assert(std::atomic<bool>::is_always_lock_free, "the give-back runs in signal handlers");
+// Enough for a screenful of complaints; a program that writes more than
+// this while it runs has its later lines counted, not kept.
+constexpr std::size_t CaughtErrorCapacity = 32 * 1024;
+
+struct CaughtErrors {
+    std::atomic<int> readFd{-1};
+    int savedFd = -1;
+    pid_t owner = 0;
+    char text[CaughtErrorCapacity] = {};
+    std::atomic<std::size_t> length{0};
+    std::atomic<std::size_t> dropped{0};
+    std::atomic<bool> draining{false};
+};
+
+CaughtErrors caught;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the give-back runs in signal handlers");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "so does the error release");
 
 void WriteAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -33,6 +57,12 @@ void WriteAll(int fd, const char* data, std::size_t length) {
         data += n;
         length -= static_cast<std::size_t>(n);
     }
+}
+
+// The terminal's modes may only be set by the job in the foreground; a
+// background job that tried would be stopped for it.
+bool InForeground() {
+    return tcgetpgrp(terminal.inputFd) == getpgrp();
 }
 
 } // namespace
@@ -49,12 +79,15 @@ bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string&
         return false;
     }
     const std::string giveBack = TerminalGiveBackSequence(cursorStyles);
-    if (giveBack.size() > sizeof terminal.giveBack) {
+    const std::string takeOver = TerminalTakeOverSequence();
+    if (giveBack.size() > sizeof terminal.giveBack || takeOver.size() > sizeof terminal.takeOver) {
         error = "vpc: the terminal's reset text does not fit its buffer";
         return false;
     }
     std::memcpy(terminal.giveBack, giveBack.data(), giveBack.size());
     terminal.giveBackLength = giveBack.size();
+    std::memcpy(terminal.takeOver, takeOver.data(), takeOver.size());
+    terminal.takeOverLength = takeOver.size();
     terminal.saved = saved;
     terminal.inputFd = inputFd;
     terminal.outputFd = outputFd;
@@ -64,18 +97,20 @@ bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string&
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    terminal.raw = raw;
     if (tcsetattr(inputFd, TCSANOW, &raw) != 0) {
         error = std::string("vpc: cannot put the terminal in raw mode: ") + std::strerror(errno);
         return false;
     }
-    terminal.held.store(true);
-    const std::string takeOver = TerminalTakeOverSequence();
-    WriteAll(outputFd, takeOver.data(), takeOver.size());
+    terminal.state.store(Held);
+    WriteAll(outputFd, terminal.takeOver, terminal.takeOverLength);
     return true;
 }
 
 void GiveBackTerminal() {
-    if (getpid() != terminal.owner || !terminal.held.exchange(false)) return;
+    if (getpid() != terminal.owner) return;
+    const int was = terminal.state.exchange(Free);
+    if (was != Held) return; // a suspended terminal was given back at the stop
     const int savedErrno = errno;
     WriteAll(terminal.outputFd, terminal.giveBack, terminal.giveBackLength);
     tcsetattr(terminal.inputFd, TCSANOW, &terminal.saved);
@@ -83,5 +118,105 @@ void GiveBackTerminal() {
 }
 
 bool TerminalHeld() {
-    return getpid() == terminal.owner && terminal.held.load();
+    return getpid() == terminal.owner && terminal.state.load() == Held;
+}
+
+void SuspendTerminal() {
+    if (getpid() != terminal.owner) return;
+    int expected = Held;
+    if (!terminal.state.compare_exchange_strong(expected, Suspended)) return;
+    const int savedErrno = errno;
+    if (InForeground()) {
+        WriteAll(terminal.outputFd, terminal.giveBack, terminal.giveBackLength);
+        tcsetattr(terminal.inputFd, TCSANOW, &terminal.saved);
+    }
+    errno = savedErrno;
+}
+
+void ResumeTerminal() {
+    if (getpid() != terminal.owner || terminal.state.load() == Free) return;
+    const int savedErrno = errno;
+    if (InForeground()) {
+        tcsetattr(terminal.inputFd, TCSANOW, &terminal.raw);
+        int expected = Suspended;
+        terminal.state.compare_exchange_strong(expected, Held);
+        // The terminal's own screen may hold anything now: a repaint
+        // draws every cell, whatever the front end thinks is shown.
+        WriteAll(terminal.outputFd, terminal.takeOver, terminal.takeOverLength);
+        terminal.repaint.store(true);
+    }
+    errno = savedErrno;
+}
+
+bool TakeRepaintRequest() {
+    return terminal.repaint.exchange(false);
+}
+
+int CaptureStandardError() {
+    if (caught.readFd.load() >= 0) return caught.readFd.load();
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    // Children write to the pipe as their standard error: their end must
+    // block as a file would, and be inherited.
+    if (saved < 0 || fcntl(errors[1], F_SETFL, 0) != 0 || dup2(errors[1], STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        close(errors[0]);
+        close(errors[1]);
+        return -1;
+    }
+    close(errors[1]);
+    caught.savedFd = saved;
+    caught.owner = getpid();
+    caught.length.store(0);
+    caught.dropped.store(0);
+    caught.readFd.store(errors[0]);
+    return errors[0];
+}
+
+void DrainStandardError() {
+    const int fd = caught.readFd.load();
+    if (fd < 0 || caught.draining.exchange(true)) return;
+    for (;;) {
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const std::size_t have = caught.length.load();
+        const std::size_t room = CaughtErrorCapacity - have;
+        const std::size_t kept = static_cast<std::size_t>(n) < room ? n : room;
+        std::memcpy(caught.text + have, chunk, kept);
+        caught.length.store(have + kept);
+        caught.dropped.fetch_add(static_cast<std::size_t>(n) - kept);
+    }
+    caught.draining.store(false);
+}
+
+void ReleaseStandardError() {
+    if (getpid() != caught.owner) return;
+    const int savedErrno = errno;
+    DrainStandardError();
+    const int fd = caught.readFd.exchange(-1);
+    if (fd < 0) {
+        errno = savedErrno;
+        return;
+    }
+    dup2(caught.savedFd, STDERR_FILENO);
+    close(caught.savedFd);
+    close(fd);
+    WriteAll(STDERR_FILENO, caught.text, caught.length.load());
+    if (const std::size_t dropped = caught.dropped.load(); dropped > 0) {
+        char note[96] = "vpc: ";
+        std::size_t at = std::strlen(note);
+        char digits[24];
+        int count = 0;
+        for (std::size_t n = dropped; n > 0 || count == 0; n /= 10)
+            digits[count++] = static_cast<char>('0' + n % 10);
+        while (count > 0)
+            note[at++] = digits[--count];
+        const char tail[] = " more bytes of error output did not fit and were left out\n";
+        std::memcpy(note + at, tail, sizeof tail - 1);
+        WriteAll(STDERR_FILENO, note, at + sizeof tail - 1);
+    }
+    errno = savedErrno;
 }

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/dos/dospath.h"
 #include "platform/dos/runtime.h"
@@ -16,12 +19,20 @@
 namespace {
 
 struct DosRunTime {
+    uint32_t generation = 0; // the machine this state belongs to
     bool checking = true;
     uint16_t ioResult = 0;
     uint16_t lastDosError = 0;
 };
 
-DosRunTime runTime;
+DosRunTime runTimeState;
+
+// A new machine is a new program's start: checking on, no error pending.
+DosRunTime& RunTime() {
+    if (runTimeState.generation != MachineGeneration())
+        runTimeState = DosRunTime{.generation = MachineGeneration()};
+    return runTimeState;
+}
 
 // DOS ends a text file at the first Ctrl+Z, as editors of its day wrote them.
 constexpr int EndOfFileMark = 0x1A;
@@ -92,29 +103,43 @@ int PeekByte(std::FILE* stream) {
     return c;
 }
 
+// DOS made a file of at most eight characters and three of extension,
+// whatever length of name it was given: VERYLONGNAME.VTL became VERYLONG.VTL.
+std::string CutToShortName(std::string_view path) {
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) nameStart = i + 1;
+    const std::string_view name = path.substr(nameStart);
+    const std::size_t dot = name.find('.');
+    std::string cut(path.substr(0, nameStart));
+    cut += name.substr(0, std::min<std::size_t>(dot, 8));
+    if (dot != std::string_view::npos) cut += name.substr(dot, 4);
+    return cut;
+}
+
 } // namespace
 
 void ReportIoError(uint16_t code) {
-    if (runTime.checking) RunTimeError(code);
-    if (runTime.ioResult == 0) runTime.ioResult = code;
+    if (RunTime().checking) RunTimeError(code);
+    if (RunTime().ioResult == 0) RunTime().ioResult = code;
 }
 
 void SetLastDosError(uint16_t code) {
-    runTime.lastDosError = code;
+    RunTime().lastDosError = code;
 }
 uint16_t LastDosError() {
-    return runTime.lastDosError;
+    return RunTime().lastDosError;
 }
 
 void SetIoChecking(bool on) {
-    runTime.checking = on;
+    RunTime().checking = on;
 }
 bool IoChecking() {
-    return runTime.checking;
+    return RunTime().checking;
 }
 uint16_t IoResult() {
-    const uint16_t r = runTime.ioResult;
-    runTime.ioResult = 0;
+    const uint16_t r = RunTime().ioResult;
+    RunTime().ioResult = 0;
     return r;
 }
 
@@ -198,7 +223,7 @@ void OpenRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize
 void CreateRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize) {
     if (file.stream != nullptr) CloseRecordFile(file);
     file.recordSize = recordSize;
-    file.stream = OpenDosFile(name, O_RDWR | O_CREAT | O_TRUNC, "w+b");
+    file.stream = OpenDosFile(CutToShortName(name), O_RDWR | O_CREAT | O_TRUNC, "w+b");
 }
 
 void ReadRecord(RecordFile& file, void* record) {
@@ -241,19 +266,49 @@ void CloseRecordFile(RecordFile& file) {
     if (std::fclose(stream) != 0) ReportIoError(DiskWriteError);
 }
 
+void RenameFile(std::string_view oldName, std::string_view newName) {
+    std::string from, to;
+    if (oldName.empty() || newName.empty()) return ReportIoError(DosFileNotFound);
+    if (!HostPathOf(oldName, from) || !HostPathOf(newName, to))
+        return ReportIoError(DosPathNotFound);
+    struct stat s;
+    if (stat(to.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
+        return ReportIoError(DosAccessDenied);
+    if (stat(from.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return ReportIoError(DosAccessDenied);
+    if (std::rename(from.c_str(), to.c_str()) != 0) ReportIoError(OpenErrorCode(errno, from));
+}
+
+void EraseFile(std::string_view name) {
+    std::string hostPath;
+    if (name.empty()) return ReportIoError(DosFileNotFound);
+    if (!HostPathOf(name, hostPath)) return ReportIoError(DosPathNotFound);
+    struct stat s;
+    if (stat(hostPath.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
+        return ReportIoError(DosAccessDenied);
+    if (unlink(hostPath.c_str()) != 0) ReportIoError(OpenErrorCode(errno, hostPath));
+}
+
 bool FileExists(std::string_view path) {
     if (path.empty()) return false;
     // The test must neither lose nor be spoiled by an error the caller has
     // not read yet, nor end the program.
-    const DosRunTime saved = runTime;
-    runTime.checking = false;
-    runTime.ioResult = 0;
+    const DosRunTime saved = RunTime();
+    RunTime().checking = false;
+    RunTime().ioResult = 0;
+    // Opened for reading only: a disk the user may read but not write still
+    // has its files. A file nobody may write is read-only to DOS, and DOS's
+    // test opened for writing too, so such a file still counts as missing.
     RecordFile file;
-    OpenRecordFile(file, path, 128, FileAccess::ReadWrite);
-    if (file.stream != nullptr) CloseRecordFile(file);
-    const bool exists = IoResult() == 0;
-    runTime.checking = saved.checking;
-    runTime.ioResult = saved.ioResult;
+    OpenRecordFile(file, path, 128, FileAccess::ReadOnly);
+    bool readOnly = false;
+    if (file.stream != nullptr) {
+        struct stat s;
+        readOnly = fstat(fileno(Io(file)), &s) != 0 || IsReadOnlyFile(s);
+        CloseRecordFile(file);
+    }
+    const bool exists = IoResult() == 0 && !readOnly;
+    RunTime().checking = saved.checking;
+    RunTime().ioResult = saved.ioResult;
     return exists;
 }
 

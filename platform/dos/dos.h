@@ -62,6 +62,14 @@ void ReadRecord(RecordFile& file, void* record); // a short read is error 100
 void WriteRecord(RecordFile& file, const void* record);
 void CloseRecordFile(RecordFile& file);
 
+// Gives a closed file a new name, with IoResult reporting as for the other
+// file operations. A file already holding the new name is replaced in one
+// step, unless it is read-only or a directory (access denied), so a reader
+// finds the old file or the new one and never neither.
+void RenameFile(std::string_view oldName, std::string_view newName);
+// Deletes a closed file.
+void EraseFile(std::string_view name);
+
 // True exactly when the path is not empty and the file opens as a 128-byte
 // record file for reading and writing and closes again, all with checking off.
 bool FileExists(std::string_view path);

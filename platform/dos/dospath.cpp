@@ -10,13 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
 namespace {
 
 char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return static_cast<char>(UpperCase(static_cast<uint8_t>(c)));
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -24,10 +25,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
 }
 
 std::string Join(const std::string& directory, std::string_view name) {
@@ -220,6 +217,14 @@ void SplitPath(std::string_view path, ShortString<67>& dir, ShortString<8>& name
     if (nameStart == 0 && path.size() >= 2 && path[1] == ':') nameStart = 2;
     std::string directory(path.substr(0, nameStart));
     std::replace(directory.begin(), directory.end(), '/', '\\');
+    // No cut of a longer directory names the same place, and a DOS
+    // directory never was longer: such a path has no parts at all.
+    if (directory.size() > ShortString<67>::capacity) {
+        dir = {};
+        name = {};
+        ext = {};
+        return;
+    }
     const std::string_view file = path.substr(nameStart);
     const std::size_t dot = file.rfind('.');
     dir = directory;

@@ -17,5 +17,9 @@ uint16_t MissingPathCode(const std::string& hostPath);
 // to 3 more, of the characters DOS allows in names (either case).
 bool IsDosFileName(std::string_view name);
 std::string UpperCaseAscii(std::string_view text);
+// DOS takes '/' as well as '\\' between the parts of a path.
+constexpr bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 // The host path of the running executable.
 std::string OwnExecutablePath();

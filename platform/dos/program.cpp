@@ -24,7 +24,17 @@ extern char** environ;
 
 namespace {
 
-uint16_t childExitCode = 0;
+// The last child's exit code, on the machine it ran on; a new machine has
+// started no child yet.
+struct ChildEnd {
+    uint32_t generation = 0;
+    uint16_t code = 0;
+};
+ChildEnd lastChild;
+
+void SetChildExitCode(uint16_t code) {
+    lastChild = {MachineGeneration(), code};
+}
 
 constexpr std::string_view MachineVariable = "VPC_MACHINE_FD=";
 
@@ -35,7 +45,8 @@ constexpr uint16_t EndedByBreak = 1;
 constexpr uint16_t EndedByFault = 2;
 
 uint16_t DosExitCodeOf(int status) {
-    if (WIFEXITED(status)) return static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+    if (WIFEXITED(status))
+        return static_cast<uint16_t>(EndedNormally << 8 | (WEXITSTATUS(status) & 0xFF));
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) return EndedByBreak << 8;
     return EndedByFault << 8;
 }
@@ -124,7 +135,8 @@ uint16_t CheckProgramFile(const std::string& hostPath) {
     return (elf || script) ? 0 : DosBadFormat;
 }
 
-uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid) {
+uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid,
+                        bool breakIgnoredBefore) {
     // The command tail becomes separate arguments; no shell ever sees it.
     std::vector<std::string> words{hostPath};
     for (std::size_t i = 0; i < arguments.size();) {
@@ -153,13 +165,14 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
     envp.push_back(nullptr);
 
     // The parent ignores Ctrl+Break while it waits; the child must not
-    // inherit that, nor a blocked signal mask.
+    // inherit that, nor a blocked signal mask. What was ignored when the
+    // first program started (nohup, a background job) stays ignored.
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return DosNoMemory;
     sigset_t defaults, none;
     sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaddset(&defaults, s);
+    if (!breakIgnoredBefore) sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGPIPE);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
@@ -171,7 +184,7 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 }
 
 void RunProgram(std::string_view path, std::string_view arguments) {
-    childExitCode = 0;
+    SetChildExitCode(0);
     std::string hostPath;
     if (!HostPathOf(path, hostPath)) {
         SetLastDosError(DosPathNotFound);
@@ -196,11 +209,11 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     sigaction(SIGINT, &ignore, &saved);
 
     pid_t pid = -1;
-    const uint16_t code = SpawnOnMachine(hostPath, arguments, pid);
+    const uint16_t code = SpawnOnMachine(hostPath, arguments, pid, saved.sa_handler == SIG_IGN);
     if (code == 0) {
         Machine* m = HaveMachine() ? &TheMachine() : nullptr;
         if (m) m->foregroundPid.store(pid);
-        childExitCode = WaitForChild(pid);
+        SetChildExitCode(WaitForChild(pid));
         if (m) m->foregroundPid.store(getpid());
     }
     sigaction(SIGINT, &saved, nullptr);
@@ -210,5 +223,5 @@ void RunProgram(std::string_view path, std::string_view arguments) {
 }
 
 uint16_t ChildExitCode() {
-    return childExitCode;
+    return lastChild.generation == MachineGeneration() ? lastChild.code : 0;
 }

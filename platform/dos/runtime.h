@@ -20,8 +20,10 @@ void SetLastDosError(uint16_t code);
 // Starts the program file at hostPath on this machine (the machine's
 // descriptors inherited, its name in the environment) without waiting for
 // it. The arguments are split on blanks, never given to a shell. Returns 0
-// and the child's pid, or the DOS code of why it could not start.
-uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid);
+// and the child's pid, or the DOS code of why it could not start. The child
+// gets Ctrl+Break back unless it was ignored before the caller set it aside.
+uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid,
+                        bool breakIgnoredBefore = false);
 // 0 when hostPath names a file RunProgram can start, else 2, 3 or 11.
 uint16_t CheckProgramFile(const std::string& hostPath);
 

@@ -57,10 +57,6 @@ struct Found {
     uint32_t size;
 };
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 } // namespace
 
 void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord& record) {

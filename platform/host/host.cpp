@@ -1,12 +1,16 @@
 #include "platform/host/host.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/display/frontend.h"
 #include "platform/dos/dos.h"
@@ -19,24 +23,93 @@ namespace {
 
 std::atomic<bool> hostShutDown{false};
 
-// Every signal that ends the host gives the terminal back first, then ends
-// the process the way the signal would have.
-void EndOnSignal(int signal) {
-    EmergencyRestoreFrontEnd();
+// A fault cannot be finished later: the thread that caused it cannot go on.
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+// Every other signal whose default action ends the process.
+constexpr int EndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE,
+                                 SIGUSR1,   SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ,
+                                 SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR};
+
+// The signal that is ending the host, and the way to the thread that ends it.
+std::atomic<int> endingSignal{0};
+int endingPipe[2] = {-1, -1};
+
+// A stack overflow leaves no stack for the handler: it runs on this one.
+alignas(16) char faultStack[64 * 1024];
+
+// Ends the process as the signal would have, so the parent sees that signal.
+[[noreturn]] void DieOf(int signal) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
     raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signal); // a signal that did not end it after all
+}
+
+void EndOnFault(int signal) {
+    EmergencyRestoreFrontEnd();
+    DieOf(signal);
+}
+
+// The terminal is given back at once, whatever else may hang; the rest of
+// the end (a headless screenshot, the buffered error output) cannot be done
+// in a handler and is left to the ending thread. A second signal ends the
+// process on the spot.
+void EndOnSignal(int signal) {
+    EmergencyRestoreFrontEnd();
+    int none = 0;
+    if (!endingSignal.compare_exchange_strong(none, signal) || endingPipe[1] < 0) DieOf(signal);
+    const char byte = static_cast<char>(signal);
+    const int savedErrno = errno;
+    while (write(endingPipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    errno = savedErrno;
+}
+
+void EndingThread() {
+    char byte;
+    while (read(endingPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ShutDownHost();
+    DieOf(endingSignal.load());
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction before {};
+    // What was ignored when the program started (nohup, a background job
+    // of a shell without job control) stays ignored.
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
 }
 
 void InstallHostSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = EndOnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        sigaction(s, &action, nullptr);
+    stack_t alternate{};
+    alternate.ss_sp = faultStack;
+    alternate.ss_size = sizeof faultStack;
+    const bool haveAlternate = sigaltstack(&alternate, nullptr) == 0;
+    if (pipe2(endingPipe, O_CLOEXEC) == 0) {
+        // The ending thread takes no signals of its own.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        std::thread(EndingThread).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    for (int s : FaultSignals)
+        Handle(s, EndOnFault, SA_RESETHAND | (haveAlternate ? SA_ONSTACK : 0));
+    for (int s : EndingSignals)
+        Handle(s, EndOnSignal, SA_RESTART);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        Handle(s, EndOnSignal, SA_RESTART);
 }
 
 // Ctrl+Break while the host itself runs: give the terminal back and end as
@@ -70,7 +143,15 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         SetShutdownHook(ShutDownHost);
         SetBreakHandler(BreakTheHost);
         InstallHostSignalHandlers();
-        if (!StartFrontEnd(ChooseDisplay(settings.display), error)) {
+        const DisplayKind display = ChooseDisplay(settings.display);
+        // Chosen for the user, a display that shows nothing must say so, or
+        // a program waiting for keys that never come looks like a hang.
+        if (settings.display == DisplayKind::Auto && display == DisplayKind::Headless)
+            std::fprintf(stderr,
+                         "vpc: running headless, showing nothing and reading no keys, because %s; "
+                         "VPC_DISPLAY=terminal, sdl or headless chooses the display\n",
+                         WhyNoTerminal().c_str());
+        if (!StartFrontEnd(display, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

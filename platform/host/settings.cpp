@@ -1,6 +1,12 @@
 #include "platform/host/settings.h"
 
+#include "platform/dos/dospath.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 
 #include <climits>
 #include <cstdlib>
@@ -9,9 +15,32 @@
 
 namespace {
 
-bool Fail(std::string& error, const char* variable, const char* value, const char* takes) {
-    error = std::string("vpc: ") + variable + "=" + value + " is not understood; it takes " + takes;
+constexpr double MinimumSpeed = 0.01;
+constexpr double MaximumSpeed = 1000;
+
+// A value too long to read at a glance is shown by its start: the message
+// must stay one line that names the variable.
+constexpr std::size_t ShownValueLength = 40;
+
+bool Fail(std::string& error, const char* variable, std::string_view value, const char* takes) {
+    std::string shown(value.substr(0, ShownValueLength));
+    if (value.size() > ShownValueLength) shown += "...";
+    error = std::string("vpc: ") + variable + "=" + shown + " is not understood; it takes " + takes;
     return false;
+}
+
+bool SameWord(std::string_view value, std::string_view word) {
+    if (value.size() != word.size()) return false;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+    return true;
+}
+
+bool AllDigits(std::string_view value) {
+    if (value.empty()) return false;
+    for (char c : value)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 // A path that does not fit is refused: cut, it would name another place.
@@ -30,10 +59,8 @@ std::string CurrentDirectory() {
 } // namespace
 
 std::string ExecutableDirectory() {
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return CurrentDirectory();
-    std::string path(buffer, static_cast<std::size_t>(n));
+    const std::string path = OwnExecutablePath();
+    if (path.empty()) return CurrentDirectory();
     auto slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -42,63 +69,74 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
     s = MachineSettings{};
     if (const char* v = std::getenv("VPC_DISPLAY"); v && *v) {
         std::string_view d = v;
-        if (d == "sdl" || d == "window")
+        if (SameWord(d, "sdl") || SameWord(d, "window"))
             s.display = DisplayKind::Window;
-        else if (d == "terminal")
+        else if (SameWord(d, "terminal"))
             s.display = DisplayKind::Terminal;
-        else if (d == "headless")
+        else if (SameWord(d, "headless"))
             s.display = DisplayKind::Headless;
-        else if (d == "auto")
+        else if (SameWord(d, "auto"))
             s.display = DisplayKind::Auto;
         else
             return Fail(error, "VPC_DISPLAY", v, "sdl, terminal, headless or auto");
     }
     if (const char* v = std::getenv("VPC_SPEED"); v && *v) {
-        if (std::strcmp(v, "max") == 0) {
+        if (SameWord(v, "max")) {
             s.speedMax = true;
         } else {
+            // The governor divides by the factor: beyond these bounds it
+            // would be rounded to nothing or to no throttling at all.
             char* end = nullptr;
+            errno = 0;
             double f = std::strtod(v, &end);
-            if (*end != '\0' || !(f > 0.0) || f > 1e6)
-                return Fail(error, "VPC_SPEED", v, "a factor above 0 (1 = a period EGA PC) or max");
+            if (end == v || *end != '\0' || errno == ERANGE || !(f >= MinimumSpeed) ||
+                !(f <= MaximumSpeed))
+                return Fail(error, "VPC_SPEED", v,
+                            "a factor from 0.01 to 1000 (1 = a period EGA PC) or max");
             s.speed = f;
         }
     }
     if (const char* v = std::getenv("VPC_SEED"); v && *v) {
+        // Decimal only: a leading zero is no octal, a sign no wrap-around.
         char* end = nullptr;
-        unsigned long long n = std::strtoull(v, &end, 0);
-        if (*end != '\0') return Fail(error, "VPC_SEED", v, "a whole number");
+        errno = 0;
+        const unsigned long long n = std::strtoull(v, &end, 10);
+        if (!AllDigits(v) || *end != '\0' || errno == ERANGE)
+            return Fail(error, "VPC_SEED", v, "a whole number from 0 to 18446744073709551615");
         s.seeded = true;
         s.seed = n;
     }
     if (const char* v = std::getenv("VPC_ADAPTER"); v && *v) {
         std::string_view a = v;
-        if (a == "ega" || a == "vga")
+        if (SameWord(a, "ega"))
             s.adapter = Adapter::Ega;
-        else if (a == "mono" || a == "mda" || a == "hercules")
+        else if (SameWord(a, "mono"))
             s.adapter = Adapter::Mono;
-        else if (a == "none" || a == "cga")
+        else if (SameWord(a, "none"))
             s.adapter = Adapter::None;
         else
             return Fail(error, "VPC_ADAPTER", v, "ega, mono or none");
     }
     if (const char* v = std::getenv("VPC_MEMORY"); v && *v) {
-        char* end = nullptr;
-        long kb = std::strtol(v, &end, 10);
-        if (end != v && (std::strcmp(end, "K") == 0 || std::strcmp(end, "k") == 0)) end += 1;
-        if (*end != '\0' || kb < 0 || kb > 640)
+        std::string_view digits = v;
+        if (digits.ends_with('K') || digits.ends_with('k')) digits.remove_suffix(1);
+        const long kb = AllDigits(digits) && digits.size() <= 3 ? std::strtol(v, nullptr, 10) : -1;
+        if (kb < 0 || kb > 640)
             return Fail(error, "VPC_MEMORY", v, "kilobytes of conventional memory, 0 to 640");
         s.memoryKb = static_cast<int32_t>(kb);
     }
     std::string printer = "LPT1.PRN";
     if (const char* v = std::getenv("VPC_PRINTER"); v && *v) printer = v;
     if (!CopySetting(s.printer, printer))
-        return Fail(error, "VPC_PRINTER", printer.c_str(), "a file or device of a shorter path");
+        return Fail(error, "VPC_PRINTER", printer, "a file or device of a shorter path");
 
     std::string disk = ExecutableDirectory();
     if (const char* v = std::getenv("VPC_DISK"); v && *v) disk = v;
     if (!CopySetting(s.diskDir, disk))
-        return Fail(error, "VPC_DISK", disk.c_str(), "a directory of a shorter path");
+        return Fail(error, "VPC_DISK", disk, "a directory of a shorter path");
+    struct stat diskState;
+    if (stat(disk.c_str(), &diskState) != 0 || !S_ISDIR(diskState.st_mode))
+        return Fail(error, "VPC_DISK", disk, "an existing directory");
     CopySetting(s.startDir, CurrentDirectory()); // getcwd never gives more than fits
     return true;
 }

@@ -87,7 +87,32 @@ uint16_t ReadKeyWord() {
             ResyncGovernor();
             return word;
         }
+        m.keyReaders.fetch_add(1);
+        m.keyReadsBlocked.fetch_add(1);
+        FutexWakeAll(m.keyReadsBlocked);
         FutexWait(m.keyTail, tail);
+        m.keyReaders.fetch_sub(1);
+    }
+}
+
+bool WaitUntilReadingKeys(int timeoutMs) {
+    Machine& m = TheMachine();
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        const uint32_t blocked = m.keyReadsBlocked.load();
+        if (m.keyReaders.load() > 0 && m.keyHead.load() == m.keyTail.load()) return true;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsedMs =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsedMs >= timeoutMs) return false;
+        // Woken by the next reader falling asleep; the bound only keeps the
+        // deadline (a reader may also have been woken and found its key).
+        const long waitMs = std::min<long>(timeoutMs - elapsedMs, 100);
+        timespec bound{waitMs / 1000, (waitMs % 1000) * 1000000};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.keyReadsBlocked), FUTEX_WAIT, blocked,
+                &bound, nullptr, 0);
     }
 }
 

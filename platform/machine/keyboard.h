@@ -21,5 +21,10 @@ bool PushKey(uint16_t keyWord);
 std::size_t PushKeys(std::span<const uint16_t> keyWords);
 // Types a text: every character becomes its key word.
 void TypeText(const char* text);
+// For tests and tools that type into a running program: waits, without
+// spinning, until a program on the machine sleeps in ReadKey with every key
+// so far read. False when timeoutMs passed first.
+bool WaitUntilReadingKeys(int timeoutMs);
+
 // Empties the ring and any half-read extended key of this process.
 void ClearKeyboard();

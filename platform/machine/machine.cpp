@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/adapter_look.h"
 #include "platform/machine/printer_port.h"
 
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 1;
+constexpr uint32_t MachineVersion = 2;
 
 struct Attachment {
     Machine* machine = nullptr;
@@ -77,6 +81,16 @@ void WatchHost(int fd) {
     }).detach();
 }
 
+// A signal nobody else sends, so that an ending parent reads as the end of
+// the host does: exit code 1.
+int ParentGoneSignal() {
+    return SIGRTMIN + 1;
+}
+
+void EndWithParent(int) {
+    _exit(1);
+}
+
 } // namespace
 
 Machine& TheMachine() {
@@ -105,7 +119,8 @@ void CallWhenMachineGoes(void (*forget)()) {
     std::abort();
 }
 
-void CreateMachine(const MachineSettings& settings) {
+void CreateMachine(const MachineSettings& asked) {
+    const MachineSettings settings = asked; // may be the old machine's, which goes now
     DestroyMachine();
     ++generation;
     int fd = memfd_create("vpc-machine", 0); // inherited by children on purpose
@@ -118,7 +133,6 @@ void CreateMachine(const MachineSettings& settings) {
     m->magic = MachineMagic;
     m->version = MachineVersion;
     m->settings = settings;
-    m->hostPid = getpid();
     m->foregroundPid = getpid();
     attachment.host = true;
     attachment.memoryFd = fd;
@@ -132,30 +146,44 @@ void CreateMachine(const MachineSettings& settings) {
     attachment.aliveReadFd = alive[0];
     attachment.aliveWriteFd = alive[1];
     std::snprintf(attachment.environmentEntry, sizeof attachment.environmentEntry,
-                  "VPC_MACHINE_FD=%d,%d", fd, alive[0]);
+                  "VPC_MACHINE_FD=%d,%d,%d", fd, alive[0], static_cast<int>(getpid()));
     ResetMachine();
 }
 
 bool AttachMachine() {
     const char* name = std::getenv("VPC_MACHINE_FD");
     if (name == nullptr) return false;
-    int fd = -1, aliveFd = -1;
-    if (std::sscanf(name, "%d,%d", &fd, &aliveFd) != 2 || fcntl(fd, F_GETFD) < 0) {
+    int fd = -1, aliveFd = -1, parent = 0;
+    const int fields = std::sscanf(name, "%d,%d,%d", &fd, &aliveFd, &parent);
+    struct stat machineFile {};
+    if (fields < 2 || fcntl(fd, F_GETFD) < 0 || fstat(fd, &machineFile) != 0 ||
+        machineFile.st_size < static_cast<off_t>(sizeof(Machine))) {
         std::fprintf(stderr, "vpc: VPC_MACHINE_FD does not name a machine\n");
-        std::_Exit(1);
+        std::_Exit(2);
+    }
+    // A program ends with the program that started it, as on DOS: the
+    // kernel ends this one when its parent goes, and a parent already gone
+    // before that was asked for shows as a parent of another number.
+    if (fields == 3) {
+        struct sigaction action {};
+        action.sa_handler = EndWithParent;
+        sigemptyset(&action.sa_mask);
+        sigaction(ParentGoneSignal(), &action, nullptr);
+        prctl(PR_SET_PDEATHSIG, ParentGoneSignal());
+        if (getppid() != parent) std::_Exit(1);
     }
     ++generation;
     MapMachine(fd);
     if (attachment.machine->magic != MachineMagic ||
         attachment.machine->version != MachineVersion) {
         std::fprintf(stderr, "vpc: VPC_MACHINE_FD names a machine of another version\n");
-        std::_Exit(1);
+        std::_Exit(2);
     }
     attachment.host = false;
     attachment.memoryFd = fd;
     attachment.aliveReadFd = aliveFd;
     std::snprintf(attachment.environmentEntry, sizeof attachment.environmentEntry,
-                  "VPC_MACHINE_FD=%d,%d", fd, aliveFd);
+                  "VPC_MACHINE_FD=%d,%d,%d", fd, aliveFd, static_cast<int>(getpid()));
     WatchHost(aliveFd);
     return true;
 }
@@ -185,8 +213,7 @@ void ResetMachine() {
     m.activePage = 0;
     BlankVideoRam(m);
     std::memset(m.frame, 0, sizeof m.frame);
-    static const uint8_t standard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-    std::memcpy(m.palette, standard, sizeof standard);
+    std::memcpy(m.palette, StandardPalette, sizeof StandardPalette);
     std::memset(m.cursorColumn, 0, sizeof m.cursorColumn);
     std::memset(m.cursorRow, 0, sizeof m.cursorRow);
     m.cursorShape = mono ? 0x0B0C : 0x0607;

@@ -49,13 +49,15 @@ struct Machine {
     uint16_t keys[KeyRingSize];
     std::atomic<uint32_t> keyHead;
     std::atomic<uint32_t> keyTail; // also the futex word ReadKey sleeps on
+    // Programs asleep in ReadKey with the ring empty, and a count of their
+    // falling asleep (the futex word of those who wait for that).
+    std::atomic<uint32_t> keyReaders;
+    std::atomic<uint32_t> keyReadsBlocked;
 
     std::atomic<uint32_t> bellCount;      // a front end rings on every change
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
-    std::atomic<int32_t> hostPid;
     std::atomic<int32_t> foregroundPid;  // the program running now, Ctrl+Break ends it
-    std::atomic<uint32_t> breakRequests; // Ctrl+Break presses not yet handled
     uint8_t printerStatus;
 
     MachineSettings settings;

@@ -43,6 +43,24 @@ uint8_t ScreenAttribute(int column, int row) {
     return page[((row - 1) * ScreenColumns + (column - 1)) * 2 + 1];
 }
 
+std::string AttributesIn(const uint8_t* page, int column, int row, int count) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int cell = (row - 1) * ScreenColumns + (column - 1) + i;
+        if (cell < 0 || cell >= ScreenColumns * ScreenRows) break;
+        const uint8_t a = page[cell * 2 + 1];
+        if (!text.empty()) text += ' ';
+        text += hex[a >> 4];
+        text += hex[a & 15];
+    }
+    return text;
+}
+
+std::string ScreenAttributes(int column, int row, int count) {
+    return AttributesIn(VisibleTextPage(TheMachine()), column, row, count);
+}
+
 std::string ScreenDump() {
     std::string dump;
     for (int row = 1; row <= ScreenRows; ++row) {

@@ -18,5 +18,10 @@ void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
 std::string ScreenText(int column, int row, int count);
 // The attribute of the cell at (column, row).
 uint8_t ScreenAttribute(int column, int row);
+// The attributes of count cells from (column, row) as hex pairs, "2E 2E 2F",
+// so a row's colours compare as one string.
+std::string ScreenAttributes(int column, int row, int count);
+// The same for a saved copy of a text page (2000 cells of character, attribute).
+std::string AttributesIn(const uint8_t* page, int column, int row, int count);
 // The whole visible text screen, rows joined by newlines, code page 437 bytes.
 std::string ScreenDump();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -134,6 +137,35 @@ TEST_F(DosFiles, AReadOnlyFileOpensForReadingOnlyAndDoesNotExist) {
     EXPECT_FALSE(FileExists("A:\\"));
 }
 
+// A disk installed where the user may only read: files of another owner,
+// mode 0644. Run as root the check happens in a child that has become an
+// unprivileged user, since root may write anything.
+TEST_F(DosFiles, AFileTheUserMayOnlyReadExistsWhenOthersMayWriteIt) {
+    WriteHostFile(drives.disk / "VORTLE.EXE", "program", 0644);
+    WriteHostFile(drives.disk / "LOCKED.DOC", "locked", 0444);
+    chmod(drives.disk.c_str(), 0755);
+    const passwd* nobody = getpwnam("nobody");
+    if (getuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no unprivileged user to test as";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+            _exit(10);
+        if (getuid() == 0) _exit(11);
+        if (access((drives.disk / "VORTLE.EXE").c_str(), W_OK) == 0) _exit(12); // not a real test
+        int result = 0;
+        if (!FileExists("A:\\VORTLE.EXE")) result |= 1;
+        if (FileExists("A:\\LOCKED.DOC")) result |= 2;
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: a readable file counted as missing, 2: a read-only file counted as there, "
+           "10-12: could not test as an unprivileged user";
+}
+
 TEST_F(DosFiles, FileExistsNeitherEndsTheProgramNorDisturbsAPendingError) {
     SetIoChecking(true);
     EXPECT_FALSE(FileExists("MISSING.DOC")); // no run-time error
@@ -163,6 +195,42 @@ TEST_F(DosFiles, ACreatedFileIsNamedAsTypedAndAnExistingOneInAnotherCaseIsReplac
 
     CreateRecordFile(file, "NODIR\\NEW.VTL", 4);
     EXPECT_EQ(IoResult(), 3);
+}
+
+TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
+    const struct {
+        const char* typed;
+        const char* made;
+    } cases[] = {
+        {"VERYLONGNAME.VTL", "VERYLONG.VTL"},
+        {"Mine.Text", "Mine.Tex"},
+        {"C:NINECHARS", "NINECHAR"},
+        {"A:\\LONGERNAME.VTL", "LONGERNA.VTL"},
+    };
+    std::filesystem::create_directories(drives.start);
+    for (const auto& c : cases) {
+        RecordFile file;
+        CreateRecordFile(file, c.typed, 1);
+        WriteRecord(file, "x");
+        CloseRecordFile(file);
+        EXPECT_EQ(IoResult(), 0) << c.typed;
+        const auto& drive = std::string(c.typed).rfind("A:", 0) == 0 ? drives.disk : drives.start;
+        EXPECT_TRUE(std::filesystem::exists(drive / c.made)) << c.typed;
+        EXPECT_TRUE(FileExists(c.made[0] == 'L' ? "A:\\LONGERNA.VTL" : c.made)) << c.typed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "VERYLONGNAME.VTL"));
+}
+
+TEST_F(DosFiles, ANewMachineStartsWithNoErrorPendingAndCheckingOn) {
+    RecordFile missing;
+    OpenRecordFile(missing, "MISSING.DOC", 1); // its error is never read on this machine
+    SearchRecord search;
+    StartFileSearch("NODIR\\*.*", AttributeAnyFile, search);
+    drives.StartMachine();
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(LastDosError(), 0);
+    EXPECT_EQ(ChildExitCode(), 0);
+    EXPECT_TRUE(IoChecking());
 }
 
 TEST_F(DosFiles, RecordsReadBackWhatWasWrittenInOneOpening) {

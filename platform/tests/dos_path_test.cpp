@@ -106,7 +106,9 @@ TEST(DosSplitPath, SplitsIntoDirectoryNameAndExtension) {
         {"VERYLONGNAME.TEXT", "", "VERYLONG", ".TEX"},
         {"DIR.D\\FILE", "DIR.D\\", "FILE", ""},
         {"..\\UP.", "..\\", "UP", "."},
-        {longDir + "X.Y", longDir.substr(0, 67), "X", ".Y"},
+        // A directory longer than DOS allowed has no cut that names the same place.
+        {longDir + "X.Y", "", "", ""},
+        {"C:\\" + std::string(63, 'D') + "\\X.Y", "C:\\" + std::string(63, 'D') + "\\", "X", ".Y"},
         {"", "", "", ""},
     };
     for (const auto& k : cases) {

@@ -180,6 +180,44 @@ TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
     _exit(96); // the child outlived its host
 }
 
+// Host, child, grandchild: the child dies, and the grandchild it started must
+// not stay on the machine reading the host's keys. As subreaper this host
+// inherits the orphan and can tell how it ended.
+[[noreturn]] void ChildThatDiesUnderItsOwnChild() {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const MachineSettings settings =
+        TheMachine().settings; // the machine goes before the new one comes
+    CreateMachine(settings);
+    pid_t middle = -1;
+    if (SpawnOnMachine(VPC_TERMINAL_PROBE, "", middle) != 0) _exit(91);
+    for (int i = 0; i < 5000 && ScreenText(1, 1, 20) != "Terminal probe ready"; ++i)
+        usleep(2000);
+    PushKey(KeyWordForCharacter('c')); // the probe starts the stand-in
+    if (!ScreenShowsStandIn(10000)) _exit(92);
+    const pid_t grandchild = TheMachine().foregroundPid.load();
+    if (grandchild == getpid() || grandchild == middle) _exit(93);
+    kill(middle, SIGKILL);
+    waitpid(middle, nullptr, 0);
+    for (int i = 0; i < 5000; ++i) {
+        int status = 0;
+        if (waitpid(grandchild, &status, WNOHANG) == grandchild)
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 95);
+        usleep(2000);
+    }
+    kill(grandchild, SIGKILL);
+    _exit(96); // the grandchild outlived the program that started it
+}
+
+TEST_F(DosRunProgram, AProgramEndsWhenTheProgramThatStartedItEnds) {
+    UseBuiltDisk();
+    const pid_t host = fork();
+    if (host == 0) ChildThatDiesUnderItsOwnChild();
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as a program whose host is gone ends";
+}
+
 TEST_F(DosRunProgram, AnAttachedChildWhoseHostDiesEndsWithExitCode1) {
     UseBuiltDisk();
     const pid_t reaper = fork();

@@ -56,13 +56,17 @@ TEST_F(Keyboard, AFullRingDropsKeysAndBeeps) {
     EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(Keyboard, ReadKeyWaitsForAKeyFromAnotherThread) {
-    std::thread typist([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+TEST_F(Keyboard, ReadKeyWaitsForAKeyFromAnotherThreadWhichSeesItWaiting) {
+    EXPECT_FALSE(WaitUntilReadingKeys(0)) << "nobody reads keys yet";
+    bool sawReader = false;
+    std::thread typist([&] {
+        sawReader = WaitUntilReadingKeys(20000);
         PushKey(KeyWordForCharacter('z'));
     });
     EXPECT_EQ(ReadKey(), 'z');
     typist.join();
+    EXPECT_TRUE(sawReader);
+    EXPECT_FALSE(WaitUntilReadingKeys(0)) << "the reader has its key and reads no more";
 }
 
 TEST_F(Keyboard, ClearingForgetsAHalfReadExtendedKey) {

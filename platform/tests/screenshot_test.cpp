@@ -1,12 +1,19 @@
+#include "platform/base/adapter_look.h"
 #include "platform/display/screenshot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,6 +139,45 @@ TEST_F(Screenshot_, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+// A full disk part way through (a file size limit stands in for it) or a
+// device that takes nothing: the write fails, and what the user named is
+// still there as it was, with no half picture beside it.
+TEST_F(Screenshot_, AWriteThatFailsPartWayKeepsWhatWasThere) {
+    const std::string path = File("kept.png");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("the picture from before", f);
+        std::fclose(f);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        std::string error;
+        const bool written = WriteScreenshot(path, error);
+        _exit(!written && error.find(path) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported";
+    std::ifstream kept(path);
+    std::string contents((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "the picture from before");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1) << "no temporary file left behind";
+
+    std::string error;
+    EXPECT_FALSE(WriteScreenshot("/dev/full", error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
+}
+
 TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
     // The crystal program ends by itself when memory is short, after its
     // message in red on row 3.
@@ -158,6 +204,54 @@ TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
         for (int x = 0; x < 640; ++x)
             red += p.At(x, y) == 0xAA0000u;
     EXPECT_GT(red, 100);
+}
+
+// Killed, a headless run still leaves its last screen: the picture is made
+// after the handler, on the way out, and the run still ends by the signal.
+// Started with no display asked for and no terminal, it says what it chose.
+TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
+    const std::string path = File("killed.png");
+    int out[2], errors[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("VPC_DISPLAY");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("VPC_MACHINE_FD");
+        setenv("VPC_SCREENSHOT", path.c_str(), 1);
+        setenv("PROBE_SAYS_READY", "1", 1);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(errors[1], 2);
+        execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(errors[1]);
+    char ready[64] = {};
+    ASSERT_GT(read(out[0], ready, sizeof ready - 1), 0);
+    EXPECT_STREQ(ready, "probe ready\n");
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    close(errors[0]);
+    EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+    EXPECT_NE(said.find("standard input and output are not a terminal"), std::string::npos) << said;
+    EXPECT_NE(said.find("VPC_DISPLAY="), std::string::npos) << "how to choose another" << said;
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u) << "the screenshot was written";
+    EXPECT_EQ(p.At(600, 300), TextColourRgb(1)) << "the probe's blue screen";
 }
 
 } // namespace

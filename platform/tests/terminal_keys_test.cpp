@@ -113,6 +113,18 @@ const KeyCase keyCases[] = {
      {Ch(KeyEsc), Ch('['), Ch('1'), Ch('2')}},
     {"Esc O unfinished", "\x1bO", {Ch(KeyEsc), Ch('O')}},
     {"unknown sequences are dropped", "\x1b[200~x\x1b[I\x1b[?1;2c\x1b[99~", {Ch('x')}},
+    {"mouse reports are no keys, whatever their bytes",
+     "\x1b[M !!x\x1b[M\x1b[Aq\x1b[<0;12;5Mz\x1b[<0;12;5m",
+     {Ch('x'), Ch('q'), Ch('z')}},
+    {"a mouse report cut short is dropped", "\x1b[M ", {}},
+    // The terminal's answers to the front end's questions, arriving late.
+    {"answers of the terminal are no keys",
+     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cx\x1b[4;500;800t\x1b[6;20;10ty"
+     "\x1b_Gi=31;OK\x1b\\z\x1bP1$r0m\x1b\\",
+     {Ch('x'), Ch('y'), Ch('z')}},
+    {"an answer ended by BEL", "\x1b_Gi=31;OK\x07q", {Ch('q')}},
+    {"Esc then an arrow inside an answer's place", "\x1b_Gi\x1b[A", {Ext(ScanUp)}},
+    {"Esc _ left unfinished is what was typed", "\x1b_ab", {Ch(KeyEsc), Ch('_'), Ch('a'), Ch('b')}},
     {"an endless sequence is dropped whole", "\x1b[" + std::string(100, '1') + "~z", {Ch('z')}},
     {"a control byte breaks a sequence off", "\x1b[1\r", {Ch(KeyEsc), Ch('['), Ch('1'), 0x1C0D}},
     {"Esc inside a sequence starts a new one",

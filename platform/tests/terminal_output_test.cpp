@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
@@ -213,12 +214,12 @@ TEST(TerminalColours, BlinkAttributeBlinksAndKeepsEightBackgrounds) {
 }
 
 TEST(TerminalColours, HardwareColoursFollowTheSixBitRule) {
-    EXPECT_EQ(RgbOfHardwareColour(0), 0x000000u);
-    EXPECT_EQ(RgbOfHardwareColour(20), 0xAA5500u); // brown
-    EXPECT_EQ(RgbOfHardwareColour(56), 0x555555u);
-    EXPECT_EQ(RgbOfHardwareColour(36), 0xFF0000u); // red at 2/3 and 1/3
-    EXPECT_EQ(RgbOfHardwareColour(9), 0x0000FFu);
-    EXPECT_EQ(RgbOfHardwareColour(63), 0xFFFFFFu);
+    EXPECT_EQ(HardwareColourRgb(0), 0x000000u);
+    EXPECT_EQ(HardwareColourRgb(20), 0xAA5500u); // brown
+    EXPECT_EQ(HardwareColourRgb(56), 0x555555u);
+    EXPECT_EQ(HardwareColourRgb(36), 0xFF0000u); // red at 2/3 and 1/3
+    EXPECT_EQ(HardwareColourRgb(9), 0x0000FFu);
+    EXPECT_EQ(HardwareColourRgb(63), 0xFFFFFFu);
     // The nearest ANSI colour of each standard colour is that colour itself.
     const uint8_t standard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     for (uint8_t i = 0; i < 16; ++i)

@@ -19,6 +19,7 @@ struct ScreenModel {
     bool alternateScreen = false;
     bool autoWrap = true;
     int bells = 0;
+    int controlStrings = 0;
     std::string unknown; // sequences it did not understand
 
     ScreenModel(int c, int r) : columns(c), rows(r), cells(static_cast<std::size_t>(c * r)) {}
@@ -112,8 +113,24 @@ struct ScreenModel {
                 i = j + 1;
                 continue;
             }
+            // Control strings (pictures, the front end's questions) draw no cells here.
+            if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
+                const std::size_t end = bytes.find("\x1b\\", i + 2);
+                if (end == std::string::npos) return;
+                ++controlStrings;
+                i = end + 2;
+                continue;
+            }
             if (c == 0x07 || c == 0x18) {
                 if (c == 0x07) ++bells;
+                ++i;
+                continue;
+            }
+            if (c == '\r' || c == '\n') { // lines written on the terminal's own screen
+                if (c == '\r')
+                    column = 0;
+                else
+                    NewLine();
                 ++i;
                 continue;
             }
@@ -134,6 +151,15 @@ struct ScreenModel {
             if (row < rows && column < columns) At(column, row) = cell;
             if (column < columns - 1) ++column; // no automatic wrap
         }
+    }
+
+    void NewLine() {
+        if (row < rows - 1) {
+            ++row;
+            return;
+        }
+        cells.erase(cells.begin(), cells.begin() + columns);
+        cells.resize(static_cast<std::size_t>(columns * rows));
     }
 
     // What the user sees of a cell: a blank shows no foreground colour.

@@ -1,5 +1,8 @@
 #include "platform/video/graphics.h"
 
+#include "platform/base/adapter_look.h"
+#include "platform/base/wrap16.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +49,6 @@ constexpr GraphicsCosts cost = {
 // so that a pixel costs an add and a compare.
 constexpr uint64_t ChargeBatch = 1'000'000;
 
-constexpr uint8_t StandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
 struct Box {
     int left, top, right, bottom; // screen coordinates, inclusive
 };
@@ -93,10 +94,6 @@ void Charge(uint64_t nanoseconds) {
         ChargeTime(graphics.pendingCost);
         graphics.pendingCost = 0;
     }
-}
-
-int16_t Wrap16(int32_t value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
 uint8_t ColourNumber(uint16_t n) {

@@ -132,15 +132,17 @@ std::size_t ScreenHash() {
                std::string_view(reinterpret_cast<const char*>(m.palette), sizeof m.palette));
 }
 
-// After the script: until the program ends or its screen has been still a
-// moment, so that the screen printed is the one the keys led to.
+// After the script: until the program ends, waits for its next key with
+// every key read, or (a program that draws on and only polls the keyboard)
+// its screen has been still a moment, so that the screen printed is the one
+// the keys led to.
 void SettleScreen(ProgramRun& run, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::size_t last = ScreenHash();
     auto stillSince = Clock::now();
     while (ProgramRunning(run) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (WaitUntilReadingKeys(10)) return;
         const std::size_t now = ScreenHash();
         if (now != last) {
             last = now;

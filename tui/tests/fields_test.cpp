@@ -100,6 +100,29 @@ TEST_F(DataFields, BadNumberKeepsTheUserOnTheFirstBadCharacter) {
     EXPECT_EQ(Value(), "1234");
 }
 
+TEST_F(DataFields, ARealBeyondTheRealRangeRingsWithTheCursorOnItsExponent) {
+    Field(RealValue(2.5), 5);
+    const std::string beside = ScreenText(ValueColumn + 6, FieldRow, 10);
+    KeyScript script;
+    script << Del << Del << Del << Del << Del << Then("1e300") << Enter << Look() << Esc;
+    const uint32_t bells = Bells();
+    const auto looks = script.Run([&] { EditField(field); });
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].Text(ValueColumn, FieldRow, 6), "1e300 ");
+    EXPECT_EQ(looks[0].cursorColumn, ValueColumn + 1);
+    EXPECT_EQ(Bells() - bells, 1u);
+    EXPECT_DOUBLE_EQ(FieldValueOf(field).real, 2.5);
+    EXPECT_EQ(ScreenText(ValueColumn, FieldRow, 6), "2.500 ");
+    EXPECT_EQ(ScreenText(ValueColumn + 6, FieldRow, 10), beside);
+}
+
+TEST_F(DataFields, ALargeRealIsDrawnWithinItsValueArea) {
+    const std::string beside = ScreenText(ValueColumn + 6, FieldRow, 12);
+    Field(RealValue(123456789.25), 5);
+    EXPECT_EQ(ScreenText(ValueColumn - 1, FieldRow, 7), " 12345 ");
+    EXPECT_EQ(ScreenText(ValueColumn + 6, FieldRow, 12), beside);
+}
+
 TEST_F(DataFields, OldValueStaysUntilANumberIsEntered) {
     Field(IntegerValue(1536));
     Press({Del, Del, Del, Del});
@@ -239,9 +262,23 @@ TEST_F(DataFields, NumberConversionsReportTheFirstBadCharacter) {
         int bad;
     };
     const RealCase reals[] = {
-        {"2.5", true, 2.5, 0}, {"-1e3", true, -1000, 0}, {"+.5", true, 0.5, 0},
-        {"3.", true, 3, 0},    {"1.5e", false, 0, 5},    {"1.5x", false, 0, 4},
-        {".", false, 0, 2},    {"1e999", false, 0, 2},   {"1,5", false, 0, 2},
+        {"2.5", true, 2.5, 0},
+        {"-1e3", true, -1000, 0},
+        {"+.5", true, 0.5, 0},
+        {"3.", true, 3, 0},
+        {"1.5e", false, 0, 5},
+        {"1.5x", false, 0, 4},
+        {".", false, 0, 2},
+        {"1e999", false, 0, 2},
+        {"1,5", false, 0, 2},
+        // What a 6-byte real can hold: 0, and magnitudes from 2.9e-39 to 1.7e38.
+        {"1e300", false, 0, 2},
+        {"-1.8e38", false, 0, 5},
+        {"1.7e38", true, 1.7e38, 0},
+        {"1e-39", false, 0, 2},
+        {"3e-39", true, 3e-39, 0},
+        {"0e-99", true, 0, 0},
+        {"200000000000000000000000000000000000000", false, 0, 1},
     };
     for (const RealCase& c : reals) {
         SCOPED_TRACE(c.text);

@@ -2,14 +2,9 @@
 // a driver that looks at the screen while an operation waits for a key.
 #pragma once
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -94,6 +89,9 @@ struct Snapshot {
     uint8_t Attribute(int column, int row) const {
         return static_cast<uint8_t>(cells[((row - 1) * 80 + column - 1) * 2 + 1]);
     }
+    std::string Attributes(int column, int row, int count) const {
+        return AttributesIn(reinterpret_cast<const uint8_t*>(cells.data()), column, row, count);
+    }
 };
 
 inline Snapshot TakeSnapshot() {
@@ -141,12 +139,11 @@ class KeyScript {
     }
 
     std::vector<Snapshot> Run(const std::function<void()>& operation) {
-        const pid_t worker = static_cast<pid_t>(syscall(SYS_gettid));
         std::vector<Snapshot> snapshots;
         bool stuck = false;
         std::thread helper([&] {
             for (const Step& step : steps_) {
-                if (!WaitUntilReading(worker)) {
+                if (!WaitUntilReadingKeys(20000)) {
                     stuck = true;
                     return;
                 }
@@ -163,29 +160,5 @@ class KeyScript {
     }
 
   private:
-    static bool RingEmpty() {
-        const Machine& m = TheMachine();
-        return m.keyHead.load() == m.keyTail.load();
-    }
-    // Sleeping with an empty ring: nothing but a key read sleeps in the kit
-    // on an unthrottled machine.
-    static bool Sleeping(pid_t thread) {
-        std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
-    }
-    static bool WaitUntilReading(pid_t thread) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int settled = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            // Seen asleep twice in a row with nothing in the ring.
-            settled = (RingEmpty() && Sleeping(thread)) ? settled + 1 : 0;
-            if (settled >= 2) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
     std::vector<Step> steps_;
 };

@@ -87,11 +87,10 @@ TEST_F(MenuBarTest, AttributesComeFromTheBarColours) {
 TEST_F(MenuBarTest, BarShowsTheTitlesAtRestOnRowOne) {
     Vortle();
     EXPECT_EQ(ScreenText(1, 1, 60), "       File           Color          Numbers        Help    ");
+    // The hot keys F and C stand out; everything else is the bar's colour.
+    EXPECT_EQ(ScreenAttributes(6, 1, 4), "2E 2E 2F 2E");
+    EXPECT_EQ(ScreenAttributes(22, 1, 3), "2E 2F 2E");
     EXPECT_EQ(ScreenAttribute(1, 1), 0x2E);
-    EXPECT_EQ(ScreenAttribute(7, 1), 0x2E);
-    EXPECT_EQ(ScreenAttribute(8, 1), 0x2F);
-    EXPECT_EQ(ScreenAttribute(9, 1), 0x2E);
-    EXPECT_EQ(ScreenAttribute(23, 1), 0x2F);
     EXPECT_EQ(ScreenAttribute(80, 1), 0x2E);
 }
 
@@ -122,24 +121,15 @@ TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {
     const Snapshot& s = looks[0];
 
     // The title highlighted, with the blank before it.
-    EXPECT_EQ(s.Attribute(7, 1), 0x1F);
-    EXPECT_EQ(s.Attribute(8, 1), 0x1F);
-    for (int column = 9; column <= 12; ++column)
-        EXPECT_EQ(s.Attribute(column, 1), 0x1E);
-    EXPECT_EQ(s.Attribute(13, 1), 0x2E);
+    EXPECT_EQ(s.Attributes(6, 1, 8), "2E 1F 1F 1E 1E 1E 1E 2E");
 
     // Window columns 5 to 22, rows 2 to 9, single frame at 6 and 21.
-    EXPECT_EQ(s.Character(6, 2), 0xDA);
-    EXPECT_EQ(s.Character(21, 2), 0xBF);
-    EXPECT_EQ(s.Character(6, 9), 0xC0);
-    EXPECT_EQ(s.Character(21, 9), 0xD9);
-    EXPECT_EQ(s.Character(7, 2), 0xC4);
-    EXPECT_EQ(s.Character(6, 5), 0xB3);
+    EXPECT_EQ(s.Text(5, 2, 18), " \xDA" + std::string(14, '\xC4') + "\xBF ");
+    EXPECT_EQ(s.Text(5, 5, 2), " \xB3");
+    EXPECT_EQ(s.Text(5, 9, 18), " \xC0" + std::string(14, '\xC4') + "\xD9 ");
     for (int row = 2; row <= 9; ++row) {
-        EXPECT_EQ(s.Text(5, row, 1), " ");
         EXPECT_EQ(s.Attribute(5, row), 0x2E);
-        EXPECT_EQ(s.Attribute(22, row), 0x2E);
-        EXPECT_EQ(s.Attribute(23, row), 0x07);
+        EXPECT_EQ(s.Attributes(22, row, 2), "2E 07");
     }
     EXPECT_EQ(s.Attribute(5, 10), 0x07);
 
@@ -148,20 +138,14 @@ TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {
                             "Save Set Up", "Load Set Up", "QUIT"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s.Text(8, 3 + i, 12).find(labels[i]), 0u) << i;
-    EXPECT_EQ(s.Attribute(7, 3), 0x1F);
-    EXPECT_EQ(s.Attribute(8, 3), 0x1F);
-    for (int column = 9; column <= 20; ++column)
-        EXPECT_EQ(s.Attribute(column, 3), 0x1E);
-    EXPECT_EQ(s.Attribute(8, 4), 0x2F);
-    EXPECT_EQ(s.Attribute(9, 4), 0x2E);
+    EXPECT_EQ(s.Attributes(7, 3, 14), "1F 1F 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E 1E");
+    EXPECT_EQ(s.Attributes(8, 4, 2), "2F 2E");
     EXPECT_EQ(s.Attribute(20, 8), 0x2E);
 
     // Esc: nothing chosen, the screen back and the title at rest.
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ScreenDump(), closed);
-    EXPECT_EQ(ScreenAttribute(8, 1), 0x2F);
-    for (int column = 9; column <= 12; ++column)
-        EXPECT_EQ(ScreenAttribute(column, 1), 0x2E);
+    EXPECT_EQ(ScreenAttributes(8, 1, 5), "2F 2E 2E 2E 2E");
     EXPECT_EQ(ScreenAttribute(8, 4), 0x07);
 }
 

@@ -1,6 +1,7 @@
 // A program for the terminal front end's tests: it shows a screen, reports
 // each key it reads as a BIOS key word, and leaves by whichever way out the
 // test types, so every way out can be checked in a real pseudo-terminal.
+// w writes a line to standard error, o overflows the stack.
 #include <signal.h>
 
 #include <cstdio>
@@ -24,6 +25,15 @@ void ShowProbeScreen(const char* line) {
     WriteText(line);
 }
 
+// Deep enough to run out of any stack; the depth check only keeps the
+// compiler from calling it endless.
+int Overflow(volatile char* previous, int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(previous[0] + 1);
+    if (depth == 0x7FFFFFFF) return frame[0];
+    return Overflow(frame, depth + 1) + frame[1];
+}
+
 void ShowPicture() {
     int16_t driver = 3, mode = 1;
     OpenGraphics(driver, mode);
@@ -33,8 +43,31 @@ void ShowPicture() {
     ReturnToTextMode();
 }
 
+// Draws without pause until a key is pressed, and writes text between the
+// lines, while the front end looks at the screen from its own thread.
+void DrawUntilAKey() {
+    int16_t driver = 3, mode = 1;
+    OpenGraphics(driver, mode);
+    for (uint16_t step = 0; !KeyWaiting(); ++step) {
+        for (int16_t x = 0; x < 320; ++x)
+            PlotPixel(x, static_cast<int16_t>(step % 350), 4);
+        SetDrawColor(static_cast<uint16_t>(1 + step % 15));
+        DrawLine(320, 0, 639, static_cast<int16_t>(step % 350));
+    }
+    ReadKeyWord();
+    ReturnToTextMode();
+    for (int i = 0; i < 200 && !KeyWaiting(); ++i)
+        ShowProbeScreen(i % 2 ? "drawing" : "writing");
+}
+
 void ProbeMain() {
     ShowProbeScreen("");
+    // Where no screen can be looked at, the test learns here that the
+    // program is up.
+    if (std::getenv("PROBE_SAYS_READY") != nullptr) {
+        std::printf("%s\n", "probe ready");
+        std::fflush(stdout);
+    }
     char line[64];
     for (;;) {
         const uint16_t key = ReadKeyWord();
@@ -53,8 +86,19 @@ void ProbeMain() {
         case 'b':
             WriteChar(7);
             break;
+        case 'w':
+            std::fprintf(stderr, "probe complaint\n");
+            break;
+        case 'o': {
+            volatile char start[1] = {0};
+            Overflow(start, 0);
+            break;
+        }
         case 'g':
             ShowPicture();
+            break;
+        case 'd':
+            DrawUntilAKey();
             break;
         case 'c':
             RunProgram("A:\\CAROMY.EXE", "");

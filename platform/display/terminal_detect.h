@@ -1,0 +1,43 @@
+// Asking the terminal what it can draw: the kitty graphics query, its size
+// in pixels and its cell size, then the primary device attributes, which
+// every terminal answers, so their answer ends the wait. The answers are
+// parsed by a pure function, so recorded answers of real terminals can be
+// checked without them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/display/terminal_caps.h"
+
+// What the questions ask, in this order.
+std::string TerminalQuestions();
+
+struct TerminalAnswers {
+    bool attributes = false;               // the device attributes came: nothing more will
+    bool sixel = false;                    // they list sixel graphics (4)
+    bool kitty = false;                    // the kitty graphics query was answered OK
+    int windowWidth = 0, windowHeight = 0; // the text area in pixels
+    int cellWidth = 0, cellHeight = 0;     // one cell in pixels
+};
+
+// Reads answers from bytes that came from the terminal. Whatever is not an
+// answer (keys typed meanwhile) is appended to typed; an answer cut off at
+// the end is left in pending for the next call.
+void ParseTerminalAnswers(std::string_view bytes, TerminalAnswers& answers, std::string& pending,
+                          std::string& typed);
+
+// How long the terminal has to answer before it counts as saying nothing.
+constexpr int TerminalAnswerMilliseconds = 250;
+
+// Asks the terminal on outputFd and reads its answers from inputFd (already
+// in raw mode) until the device attributes come or timeoutMs pass.
+TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, std::string& typed);
+
+// The kind of picture for an automatic choice: pixels where the terminal
+// (or the multiplexer between) draws them, else the best symbols.
+PictureKind ChoosePictureKind(const TerminalCapabilities& caps, const TerminalAnswers& answers);
+
+// The cell size in pixels, from the answers or the window's pixel size; 0 when unknown.
+void CellSizeOf(const TerminalAnswers& answers, const TerminalSize& size, int& cellWidth,
+                int& cellHeight);

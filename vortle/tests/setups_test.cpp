@@ -1,0 +1,272 @@
+#include "vortle/setups.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "vortle/colours.h"
+#include "vortle/settings.h"
+
+namespace {
+
+using testdrives::ReadHostFile;
+using testdrives::WriteHostFile;
+
+class VortleSetups : public VortleTest {
+  protected:
+    void SetUp() override {
+        VortleTest::SetUp();
+        ShowVortleMenuScreen();
+    }
+    std::filesystem::path OnC(const std::string& name) const { return drives.start / name; }
+};
+
+int RowWith(const Snapshot& s, const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+        if (s.Text(1, row, 80).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+// A state with a value of its own in every field of the record.
+void SetDistinctState() {
+    Vortle.settings = {-2, 9999, 300, 10, -1, 7};
+    for (int i = 1; i <= 15; ++i)
+        Vortle.ColorTable[i] = static_cast<int16_t>(16 - i);
+    Vortle.CurrentPalette.count = 16;
+    for (int i = 0; i < 16; ++i)
+        Vortle.CurrentPalette.colours[i] = static_cast<uint8_t>(3 * i);
+    Vortle.BackgroundIndex = 0x0102;
+}
+
+// The same state, byte by byte from the file layout.
+std::string DistinctRecord() {
+    std::string b;
+    auto word = [&](int v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>((v >> 8) & 0xFF);
+    };
+    word(-2);   // Average
+    word(9999); // Echo
+    word(300);  // Straight
+    word(10);   // VortleCount
+    word(-1);   // StepCount
+    word(7);    // DelayFactor
+    for (int i = 1; i <= 15; ++i)
+        word(16 - i); // ColorTable
+    b += static_cast<char>(16);
+    for (int i = 0; i < 16; ++i)
+        b += static_cast<char>(3 * i);
+    word(0x0102); // BackgroundIndex
+    return b;
+}
+
+void Save(const char* typed) {
+    KeyScript script;
+    script << Then(typed) << Enter;
+    script.Run(SaveSetup);
+}
+
+TEST_F(VortleSetups, ASavedSetupHoldsTheRecordByteForByte) {
+    SetDistinctState();
+    Save("mine.txt");
+    const std::string bytes = ReadHostFile(OnC("mine.VTL"));
+    ASSERT_EQ(bytes.size(), 61u);
+    EXPECT_EQ(bytes, DistinctRecord());
+    EXPECT_FALSE(std::filesystem::exists(OnC("mine.$$$")));
+}
+
+TEST_F(VortleSetups, TypedNamesBecomeSetupPaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MINE.TXT", "MINE.VTL"},
+        {"MINE", "MINE.VTL"},
+        {"A:\\SETS\\MINE", "A:\\SETS\\MINE.VTL"},
+        {"c:/sets/mine.vtl", "c:\\sets\\mine.VTL"},
+        {"VERYLONGNAME.X", "VERYLONG.VTL"},
+        {"", ""},
+    };
+    for (const auto& [typed, path] : cases)
+        EXPECT_EQ(SetupPathOf(typed).Str(), path) << typed;
+}
+
+TEST_F(VortleSetups, ALoadTakesTheFirstSixtyOneBytesAndShowsThem) {
+    for (const std::string& bytes : {DistinctRecord(), DistinctRecord() + "more after it"}) {
+        ResetVortleState();
+        ShowVortleMenuScreen();
+        WriteHostFile(OnC("SET.VTL"), bytes);
+        KeyScript script;
+        script << Then("set") << Enter;
+        script.Run(LoadSetup);
+        EXPECT_EQ(Vortle.settings.Average, -2);
+        EXPECT_EQ(Vortle.settings.Echo, 9999);
+        EXPECT_EQ(Vortle.settings.StepCount, -1);
+        EXPECT_EQ(Vortle.ColorTable[1], 15);
+        EXPECT_EQ(Vortle.CurrentPalette.colours[15], 45);
+        EXPECT_EQ(Vortle.BackgroundIndex, 0x0102);
+        // The window shows the loaded numbers at once.
+        EXPECT_EQ(ScreenText(33, 11, 4), "-2  ");
+        EXPECT_EQ(ScreenText(58, 11, 4), "10  ");
+        EXPECT_EQ(ScreenText(58, 17, 4), "7   ");
+    }
+}
+
+struct FailedLoad {
+    const char* typed;
+    const char* message;
+};
+
+TEST_F(VortleSetups, AShortOrMissingFileIsReportedAndChangesNothing) {
+    WriteHostFile(OnC("SHORT.VTL"), DistinctRecord().substr(0, 60));
+    WriteHostFile(OnC("EMPTY.VTL"), "");
+    std::filesystem::create_directories(OnC("DIR.VTL"));
+    WriteHostFile(OnC("LOCKED.VTL"), DistinctRecord(), 0444);
+    const FailedLoad cases[] = {
+        {"short", "SORRY! Can't Read short.VTL"},   {"empty", "SORRY! Can't Read empty.VTL"},
+        {"none", "SORRY! Can't Find none.VTL"},     {"dir", "SORRY! Can't Find dir.VTL"},
+        {"locked", "SORRY! Can't Find locked.VTL"}, {"q:\\x", "SORRY! Can't Find q:\\x.VTL"},
+    };
+    for (const FailedLoad& c : cases) {
+        KeyScript script;
+        script << Then(c.typed) << Enter << Look() << Esc;
+        const auto looks = script.Run(LoadSetup);
+        ASSERT_EQ(looks.size(), 1u);
+        const int row = RowWith(looks[0], c.message);
+        EXPECT_NE(row, 0) << c.typed;
+        if (row != 0) {
+            const int column = static_cast<int>(looks[0].Text(1, row, 80).find("SORRY")) + 1;
+            EXPECT_EQ(looks[0].Attribute(column, row), 0x4E) << c.typed; // yellow on red
+        }
+        EXPECT_EQ(Vortle.settings.Average, 1536) << c.typed;
+        EXPECT_EQ(Vortle.CurrentPalette.count, 0) << c.typed;
+    }
+}
+
+TEST_F(VortleSetups, TheSecondSaveAsksBeforeReplacing) {
+    Save("twice");
+    const std::string first = ReadHostFile(OnC("twice.VTL"));
+    SetDistinctState();
+    {
+        KeyScript script;
+        script << Then("TWICE") << Enter << Look() << Plain('n');
+        const auto looks = script.Run(SaveSetup);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
+    }
+    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), first);
+    {
+        KeyScript script;
+        script << Then("twice") << Enter << Plain('y');
+        script.Run(SaveSetup);
+    }
+    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), DistinctRecord());
+}
+
+struct FailedSave {
+    const char* name;
+    void (*arrange)(const std::filesystem::path& start);
+    const char* typed;
+    const char* message;
+};
+
+TEST_F(VortleSetups, AFailedSaveLeavesTheOldFileWhole) {
+    const FailedSave cases[] = {
+        {"the new file cannot be made",
+         [](const std::filesystem::path& c) { std::filesystem::create_directories(c / "OLD.$$$"); },
+         "old", "SORRY! Can't Create old.VTL"},
+        {"the old file is read-only",
+         [](const std::filesystem::path& c) {
+             std::filesystem::permissions(c / "OLD.VTL", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read);
+         },
+         "old", "SORRY! Can't Replace old.VTL"},
+    };
+    for (const FailedSave& c : cases) {
+        WriteHostFile(OnC("OLD.VTL"), "the user's old setup, 61 bytes long, which must stay whole");
+        const std::string old = ReadHostFile(OnC("OLD.VTL"));
+        c.arrange(drives.start);
+        KeyScript script;
+        script << Then(c.typed) << Enter << Plain('y') << Look() << Esc;
+        const auto looks = script.Run(SaveSetup);
+        ASSERT_FALSE(looks.empty()) << c.name;
+        EXPECT_NE(RowWith(looks.back(), c.message), 0) << c.name;
+        EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old) << c.name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(OnC("old.$$$"))) << c.name;
+        std::filesystem::remove_all(OnC("OLD.$$$"));
+        std::filesystem::remove(OnC("OLD.VTL"));
+    }
+}
+
+TEST_F(VortleSetups, SavingIntoAMissingDirectoryIsReported) {
+    KeyScript script;
+    script << Then("C:\\NOPE\\MINE") << Enter << Look() << Esc;
+    const auto looks = script.Run(SaveSetup);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_NE(RowWith(looks[0], "SORRY! Can't Create C:\\NOPE\\MINE.VTL"), 0);
+    EXPECT_FALSE(std::filesystem::exists(OnC("NOPE")));
+}
+
+TEST_F(VortleSetups, AnEmptyNameDoesNothing) {
+    KeyScript script;
+    script << Esc;
+    script.Run(SaveSetup);
+    KeyScript again;
+    again << Enter;
+    again.Run(LoadSetup);
+    EXPECT_TRUE(std::filesystem::is_empty(drives.start));
+}
+
+TEST_F(VortleSetups, TheListingWaitsAfterEveryNineteenNames) {
+    for (int i = 1; i <= 21; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "SET%02d.VTL", i);
+        WriteHostFile(OnC(name), DistinctRecord());
+    }
+    WriteHostFile(OnC("OTHER.TXT"), "not a setup");
+    KeyScript script;
+    script << Look() << Space << Look() << Space;
+    const auto looks = script.Run(ListSetups);
+    ASSERT_EQ(looks.size(), 2u);
+    // 19 names fill the window's inner rows, right-aligned in 12 columns.
+    int names = 0;
+    for (int row = 4; row <= 22; ++row)
+        names += looks[0].Text(7, row, 12).starts_with("   SET");
+    EXPECT_EQ(names, 19);
+    EXPECT_EQ(looks[0].Text(7, 4, 12), "   SET01.VTL");
+    EXPECT_EQ(looks[0].Attribute(10, 4), 0x1E);
+    // The rest follow after the key; the listing then waits once more.
+    EXPECT_EQ(looks[1].Text(7, 21, 12), "   SET21.VTL");
+    EXPECT_EQ(RowWith(looks[1], "OTHER"), 0);
+}
+
+TEST_F(VortleSetups, AnEmptyListingSaysSo) {
+    KeyScript script;
+    script << Look() << Space;
+    const auto looks = script.Run(ListSetups);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].Text(7, 4, 8), "No Files");
+    EXPECT_EQ(looks[0].Text(7, 5, 7), " Found!");
+}
+
+TEST_F(VortleSetups, ManyLoadsInARowKeepNoFileOpen) {
+    WriteHostFile(OnC("MANY.VTL"), DistinctRecord());
+    for (int i = 0; i < 2000; ++i) {
+        SetupRecord record{};
+        ASSERT_EQ(ReadSetupFile("MANY.VTL", record), SetupLoaded) << i;
+    }
+}
+
+TEST_F(VortleSetups, APaletteSavedBeforeAnyPictureLoadsAsNotYetSet) {
+    Save("early");
+    Vortle.CurrentPalette.count = 16;
+    KeyScript script;
+    script << Then("early") << Enter;
+    script.Run(LoadSetup);
+    EXPECT_EQ(Vortle.CurrentPalette.count, 0);
+    EnterGraphicsScreen();
+    EXPECT_EQ(Vortle.CurrentPalette.count, 16);
+    EXPECT_EQ(Vortle.CurrentPalette.colours[6], 20);
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+#include "vortle/vortle.h"
+
+VortleState Vortle;
+
+void ResetVortleState() {
+    Vortle = VortleState{};
+}
