@@ -62,12 +62,11 @@ class WhenScreenShows {
     WhenScreenShows(int column, int row, std::string text, std::vector<Key> keys)
         : helper_([=, this] {
               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-              while (ScreenText(column, row, static_cast<int>(text.size())) != text) {
-                  if (std::chrono::steady_clock::now() > deadline) return;
+              while (!(shown_ = ScreenText(column, row, static_cast<int>(text.size())) == text) &&
+                     std::chrono::steady_clock::now() < deadline)
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
-              }
               seen_ = TakeSnapshot();
-              shown_ = true;
+              // Pressed even when the text never came, so a failing test ends.
               for (Key k : keys)
                   PushKey(k.word);
           }) {}

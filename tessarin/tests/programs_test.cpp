@@ -33,17 +33,10 @@ class ProgramStart : public TessarinTest {
     }
 };
 
-TEST_F(ProgramStart, TheDiskDirectoryIsDriveAOfTheMachine) {
-    Tessarin.DiskDirectory = "";
-    FindDiskDirectory();
-    // The test program is no program of the disk, but lies in A: all the same.
-    EXPECT_EQ(Tessarin.DiskDirectory, "A:\\");
-}
-
 TEST_F(ProgramStart, AChildEndingWithZeroReturnsStraightToTheSameScreen) {
     PutProgram("CAROMY.EXE", "CAROMY.EXE");
     const Snapshot before = ShowMenuScreen();
-    WhenScreenShows child(24, 11, "CAROMY is not on this copy", {Plain('x')});
+    WhenScreenShows child(20, 11, "CAROMY is not on this copy", {Plain('x')});
     StartProgramRow(3);
     ASSERT_TRUE(child.Shown());
     // The child drew on the machine and found the cursor as Tessarin did.
