@@ -105,6 +105,36 @@ TEST_F(DosRunProgram, TheChildDrawsOnTheParentsScreenAndItsLastScreenStays) {
     EXPECT_FALSE(KeyWaiting());
 }
 
+int memoryForMachine = 640;
+
+TEST_F(DosRunProgram, AProgramNeedingMoreMemoryThanIsFreeGivesCode8AndDoesNotStart) {
+    // The stand-in carries a need of 32 KB; DOS and the parent keep 128 KB.
+    for (const int kb : {128 + 31, 128 + 32, 0}) {
+        memoryForMachine = kb;
+        diskForMachine = std::getenv("VPC_DISK");
+        startForMachine = drives.start.string();
+        StartTestMachine([](MachineSettings& s) {
+            UseDrives(s);
+            s.memoryKb = memoryForMachine;
+        });
+        const bool fits = kb >= 128 + 32;
+        PushKey(KeyWordForCharacter(KeyEnter));
+        RunProgram("A:\\CAROMY.EXE", "");
+        EXPECT_EQ(LastDosError(), fits ? 0 : DosNoMemory) << kb;
+        EXPECT_EQ(ChildExitCode(), 0) << kb;
+        // Nothing ran: the key is still there and the screen is blank.
+        EXPECT_EQ(KeyWaiting(), !fits) << kb;
+        EXPECT_EQ(ScreenText(StandInColumn, StandInRow, 6) == "CAROMY", fits) << kb;
+    }
+    // A file that states no need (a script) starts in any memory.
+    WriteHostFile(drives.disk / "SEVEN.EXE", "#!/bin/sh\nexit 7\n", 0755);
+    memoryForMachine = 0;
+    drives.StartMachine([](MachineSettings& s) { s.memoryKb = memoryForMachine; });
+    RunProgram("A:\\SEVEN.EXE", "");
+    EXPECT_EQ(LastDosError(), 0);
+    EXPECT_EQ(ChildExitCode(), 7);
+}
+
 TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
     UseBuiltDisk();
     std::thread parent([] { RunProgram("A:\\CAROMY.EXE", ""); });
