@@ -9,7 +9,8 @@ cd "$top"
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           zlib1g-dev libsdl2-dev libcups2-dev console-setup-linux hershey-fonts-data tmux
-          libchafa-dev libsixel-dev xterm xvfb x11-apps xdotool fonts-dejavu-core)
+          libchafa-dev libsixel-dev xterm xvfb x11-apps xdotool fonts-dejavu-core
+          libx11-dev libxtst-dev)
 
 install_missing() {
     local missing=()

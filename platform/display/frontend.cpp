@@ -50,7 +50,17 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
     running.store(chosen);
     if (!chosen->start(error)) {
         running.store(nullptr);
-        return false;
+        // A display that was only guessed at (a stale DISPLAY, say) is no
+        // reason to fail: the user asked for nothing and gets the next best.
+        if (kind != DisplayKind::Window || TheMachine().settings.display != DisplayKind::Auto)
+            return false;
+        chosen = WhyNoTerminal().empty() ? &TerminalFrontEnd() : &HeadlessFrontEnd();
+        error.clear();
+        running.store(chosen);
+        if (!chosen->start(error)) {
+            running.store(nullptr);
+            return false;
+        }
     }
     return true;
 }

@@ -13,11 +13,7 @@
 #include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
 
-namespace {
-
-void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
-    const uint8_t* page = VisibleTextPage(m);
-    const bool mono = m.displayMode == MonoTextMode;
+void RenderTextScreen(const uint8_t* page, bool mono, bool blinkingShown, uint32_t* pixels) {
     // Text colours are the adapter's sixteen: a text mode always starts
     // from the standard palette.
     for (int row = 0; row < ScreenRows; ++row)
@@ -35,6 +31,8 @@ void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
                 ink = TextColourRgb(attribute & 15);
                 paper = TextColourRgb((attribute >> 4) & 7);
             }
+            // A blinking character's off phase shows its cell's paper alone.
+            if ((attribute & 0x80) && !blinkingShown) ink = paper;
             const uint8_t* glyph = Font8x14[cell[0]];
             for (int y = 0; y < Font8x14Rows; ++y) {
                 const uint8_t bits = (underline && y == Font8x14Rows - 1) ? 0xFF : glyph[y];
@@ -45,14 +43,17 @@ void RenderText(const Machine& m, std::vector<uint32_t>& pixels) {
         }
 }
 
-void RenderGraphics(const Machine& m, std::vector<uint32_t>& pixels) {
+void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
+                          const uint8_t (&palette)[16], uint32_t* pixels) {
     uint32_t shown[16];
     for (int i = 0; i < 16; ++i)
-        shown[i] = HardwareColourRgb(m.palette[i]);
+        shown[i] = HardwareColourRgb(palette[i]);
     for (int y = 0; y < GraphicsHeight; ++y)
         for (int x = 0; x < GraphicsWidth; ++x)
-            pixels[y * GraphicsWidth + x] = shown[m.frame[y][x] & 15];
+            pixels[y * GraphicsWidth + x] = shown[frame[y][x] & 15];
 }
+
+namespace {
 
 // Writes the picture and closes the stream; false with a message unless
 // every byte reached the file.
@@ -82,9 +83,9 @@ bool WritePng(std::vector<uint8_t>& rgb, FILE* out, const std::string& failure,
 std::vector<uint32_t> RenderScreen(const Machine& m) {
     std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
     if (m.displayMode == EgaGraphicsMode)
-        RenderGraphics(m, pixels);
+        RenderGraphicsScreen(m.frame, m.palette, pixels.data());
     else
-        RenderText(m, pixels);
+        RenderTextScreen(VisibleTextPage(m), m.displayMode == MonoTextMode, true, pixels.data());
     return pixels;
 }
 

@@ -9,6 +9,14 @@
 
 #include "platform/machine/machine.h"
 
+// The pieces RenderScreen is made of, for front ends that show the screen
+// live: the text page (2000 cells of character and attribute) with blinking
+// characters shown or hidden, and the frame buffer through a palette.
+// pixels holds 640x350.
+void RenderTextScreen(const uint8_t* cells, bool monochrome, bool blinkingShown, uint32_t* pixels);
+void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
+                          const uint8_t (&palette)[16], uint32_t* pixels);
+
 // The screen as it shows now: 640x350 pixels of 0xRRGGBB, row by row. The
 // cursor is left out and blinking characters are shown steadily.
 std::vector<uint32_t> RenderScreen(const Machine& m);

@@ -335,6 +335,14 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
                 d.sequenceOverlong = true;
             return;
         }
+        if (d.state == KeyDecoderState::Csi && d.sequenceLength == 0 && !d.sequenceOverlong &&
+            byte == 'M') {
+            // An old-style mouse report: its three bytes are raw numbers,
+            // not keys, whatever they look like.
+            d.state = KeyDecoderState::MouseReport;
+            d.mouseRemaining = 3;
+            return;
+        }
         if (byte >= 0x40 && byte <= 0x7E) {
             const bool csi = d.state == KeyDecoderState::Csi;
             d.state = KeyDecoderState::Ground;
@@ -354,6 +362,10 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
     case KeyDecoderState::LinuxFunction:
         d.state = KeyDecoderState::Ground;
         if (byte >= 'A' && byte <= 'E') EmitExtended(out, static_cast<KeyName>(F1 + byte - 'A'), 1);
+        return;
+
+    case KeyDecoderState::MouseReport:
+        if (--d.mouseRemaining == 0) d.state = KeyDecoderState::Ground;
         return;
 
     case KeyDecoderState::Report:
@@ -407,9 +419,15 @@ void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
 bool KeyDecoderWaiting(const KeyDecoder& d) {
     return d.state == KeyDecoderState::Escape || d.state == KeyDecoderState::Csi ||
            d.state == KeyDecoderState::Ss3 || d.state == KeyDecoderState::LinuxFunction ||
-           d.state == KeyDecoderState::Report;
+           d.state == KeyDecoderState::Report || d.state == KeyDecoderState::MouseReport;
 }
 
 void ExpireKeyDecoder(KeyDecoder& d, std::vector<DecodedKey>& out) {
+    if (d.state == KeyDecoderState::MouseReport) {
+        d.state = KeyDecoderState::Ground; // a report cut short is still no key
+        d.mouseRemaining = 0;
+        ResetSequence(d);
+        return;
+    }
     if (KeyDecoderWaiting(d)) AbandonSequence(d, out);
 }

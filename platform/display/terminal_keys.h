@@ -13,7 +13,16 @@ struct DecodedKey {
 
 // Report: a control string (ESC _ or ESC P ... ESC \\), which only the
 // terminal's answers to the front end's questions send; it is consumed whole.
-enum class KeyDecoderState : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8, Report };
+enum class KeyDecoderState : uint8_t {
+    Ground,
+    Escape,
+    Csi,
+    Ss3,
+    LinuxFunction,
+    Utf8,
+    Report,
+    MouseReport
+};
 
 struct KeyDecoder {
     KeyDecoderState state = KeyDecoderState::Ground;
@@ -27,6 +36,8 @@ struct KeyDecoder {
     char32_t codePoint = 0;
     uint8_t utf8Remaining = 0;
     uint8_t utf8Length = 0;
+    // Bytes of a mouse report (ESC [ M and three raw bytes) still to come.
+    uint8_t mouseRemaining = 0;
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as

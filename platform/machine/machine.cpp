@@ -119,7 +119,8 @@ void CallWhenMachineGoes(void (*forget)()) {
     std::abort();
 }
 
-void CreateMachine(const MachineSettings& settings) {
+void CreateMachine(const MachineSettings& asked) {
+    const MachineSettings settings = asked; // may be the old machine's, which goes now
     DestroyMachine();
     ++generation;
     int fd = memfd_create("vpc-machine", 0); // inherited by children on purpose

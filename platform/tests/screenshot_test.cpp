@@ -1,6 +1,7 @@
 #include "platform/base/adapter_look.h"
 #include "platform/display/screenshot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -203,6 +204,54 @@ TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
         for (int x = 0; x < 640; ++x)
             red += p.At(x, y) == 0xAA0000u;
     EXPECT_GT(red, 100);
+}
+
+// Killed, a headless run still leaves its last screen: the picture is made
+// after the handler, on the way out, and the run still ends by the signal.
+// Started with no display asked for and no terminal, it says what it chose.
+TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
+    const std::string path = File("killed.png");
+    int out[2], errors[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("VPC_DISPLAY");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("VPC_MACHINE_FD");
+        setenv("VPC_SCREENSHOT", path.c_str(), 1);
+        setenv("PROBE_SAYS_READY", "1", 1);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(errors[1], 2);
+        execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(errors[1]);
+    char ready[64] = {};
+    ASSERT_GT(read(out[0], ready, sizeof ready - 1), 0);
+    EXPECT_STREQ(ready, "probe ready\n");
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    close(errors[0]);
+    EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+    EXPECT_NE(said.find("standard input and output are not a terminal"), std::string::npos) << said;
+    EXPECT_NE(said.find("VPC_DISPLAY="), std::string::npos) << "how to choose another" << said;
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u) << "the screenshot was written";
+    EXPECT_EQ(p.At(600, 300), TextColourRgb(1)) << "the probe's blue screen";
 }
 
 } // namespace

@@ -113,6 +113,10 @@ const KeyCase keyCases[] = {
      {Ch(KeyEsc), Ch('['), Ch('1'), Ch('2')}},
     {"Esc O unfinished", "\x1bO", {Ch(KeyEsc), Ch('O')}},
     {"unknown sequences are dropped", "\x1b[200~x\x1b[I\x1b[?1;2c\x1b[99~", {Ch('x')}},
+    {"mouse reports are no keys, whatever their bytes",
+     "\x1b[M !!x\x1b[M\x1b[Aq\x1b[<0;12;5Mz\x1b[<0;12;5m",
+     {Ch('x'), Ch('q'), Ch('z')}},
+    {"a mouse report cut short is dropped", "\x1b[M ", {}},
     // The terminal's answers to the front end's questions, arriving late.
     {"answers of the terminal are no keys",
      "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cx\x1b[4;500;800t\x1b[6;20;10ty"

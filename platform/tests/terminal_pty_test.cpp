@@ -37,20 +37,40 @@ const char* const ProbeText = "Terminal probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and
-// the terminal's description fixed whatever the caller's terminal is.
-std::vector<std::string> TerminalEnvironment(const char* colorTerm) {
+// the terminal's description fixed whatever the caller's terminal is. An
+// entry of extra replaces the variable it names; a bare name unsets it.
+std::vector<std::string> TerminalEnvironment(const char* colorTerm,
+                                             const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
+    auto replaced = [&](const std::string& entry) {
+        for (const std::string& x : extra) {
+            const std::string name = x.substr(0, x.find('='));
+            if (entry.starts_with(name + "=")) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.starts_with("VPC_DISPLAY=") || entry.starts_with("TERM=") ||
-            entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD="))
+            entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD=") ||
+            entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
+            replaced(entry))
             continue;
         env.push_back(entry);
     }
-    env.push_back("VPC_DISPLAY=terminal");
-    env.push_back("TERM=xterm-256color");
-    if (colorTerm) env.push_back(std::string("COLORTERM=") + colorTerm);
+    auto add = [&](const std::string& entry) {
+        if (!replaced(entry)) env.push_back(entry);
+    };
+    add("VPC_DISPLAY=terminal");
+    add("TERM=xterm-256color");
+    if (colorTerm) add(std::string("COLORTERM=") + colorTerm);
+    for (const std::string& x : extra)
+        if (x.find('=') != std::string::npos) env.push_back(x);
     return env;
+}
+
+std::string Disk() {
+    return std::getenv("VPC_DISK");
 }
 
 bool SameModes(const termios& a, const termios& b) {
@@ -69,6 +89,13 @@ struct PtyProgram {
     std::string output;
     int status = 0;
     bool ended = false;
+    std::vector<std::string> extraEnvironment;
+    std::vector<int> ignoredAtStart; // as nohup or a shell would leave them
+    // Run as a job of a small shell, in a process group of its own in the
+    // foreground, so that job control works as it does under a real shell.
+    bool asJob = false;
+    pid_t job = -1;   // the program itself when asJob; pid is the shell then
+    int reports = -1; // the shell tells the program's pid, then 'S' at each stop
 
     bool Start(const char* path, int c, int r, const char* colorTerm = nullptr) {
         columns = c;
@@ -78,26 +105,75 @@ struct PtyProgram {
         size.ws_row = static_cast<unsigned short>(rows);
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
         tcgetattr(slave, &before);
-        std::vector<std::string> env = TerminalEnvironment(colorTerm);
+        std::vector<std::string> env = TerminalEnvironment(colorTerm, extraEnvironment);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        int report[2], go[2];
+        if (pipe(report) != 0 || pipe(go) != 0) return false;
+        auto runProgram = [&] {
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (slave > 2) close(slave);
+            for (int s : ignoredAtStart)
+                signal(s, SIG_IGN);
+            char* argv[] = {const_cast<char*>(path), nullptr};
+            execve(path, argv, envp.data());
+            _exit(127);
+        };
         pid = fork();
         if (pid == 0) {
             close(master);
             setsid();
             ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) close(slave);
-            char* argv[] = {const_cast<char*>(path), nullptr};
-            execve(path, argv, envp.data());
-            _exit(127);
+            if (!asJob) runProgram();
+            const pid_t program = fork();
+            if (program == 0) {
+                setpgid(0, 0);
+                char byte;
+                if (read(go[0], &byte, 1) != 1) _exit(126); // until it is the foreground job
+                runProgram();
+            }
+            setpgid(program, program);
+            tcsetpgrp(slave, program);
+            [[maybe_unused]] ssize_t n = write(go[1], "g", 1);
+            n = write(report[1], &program, sizeof program);
+            int st = 0;
+            for (;;) {
+                if (waitpid(program, &st, WUNTRACED) < 0) _exit(126);
+                if (!WIFSTOPPED(st)) break;
+                n = write(report[1], "S", 1);
+            }
+            if (WIFEXITED(st)) _exit(WEXITSTATUS(st));
+            signal(WTERMSIG(st), SIG_DFL);
+            kill(getpid(), WTERMSIG(st)); // the shell ends as its job did
+            _exit(125);
         }
+        close(report[1]);
+        close(go[0]);
+        close(go[1]);
+        reports = report[0];
+        if (asJob && read(reports, &job, sizeof job) != sizeof job) return false;
+        if (!asJob) job = pid;
         fcntl(master, F_SETFL, O_NONBLOCK);
         return pid > 0;
+    }
+
+    // The shell saw the job stop.
+    bool SeesStop() const {
+        pollfd p{reports, POLLIN, 0};
+        char byte = 0;
+        return poll(&p, 1, 30000) == 1 && read(reports, &byte, 1) == 1 && byte == 'S';
+    }
+
+    // What was written since mark, drawn on a terminal of its own: what a
+    // full repaint must show without help from anything sent before.
+    ScreenModel ScreenSince(std::size_t mark) const {
+        ScreenModel screen(columns, rows);
+        screen.Apply(output.substr(mark));
+        return screen;
     }
 
     void Resize(int c, int r) {
@@ -166,8 +242,10 @@ struct PtyProgram {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        if (asJob && job > 0) kill(job, SIGKILL);
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
+        if (reports >= 0) close(reports);
     }
 };
 
@@ -189,6 +267,7 @@ struct WayOut {
     int signal;        // signal sent, or 0
     int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
     int expectCode;
+    int ignoredAtStart; // a signal ignored when the program starts, or 0
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) {
@@ -200,6 +279,7 @@ class TerminalWayOut : public testing::TestWithParam<WayOut> {};
 TEST_P(TerminalWayOut, LeavesTheTerminalAsItFoundIt) {
     const WayOut& way = GetParam();
     PtyProgram program;
+    if (way.ignoredAtStart) program.ignoredAtStart.push_back(way.ignoredAtStart);
     ASSERT_TRUE(program.Start(Probe, 100, 30));
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
     EXPECT_FALSE(program.Modes().c_lflag & ICANON) << "raw mode while running";
@@ -208,6 +288,13 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItFoundIt) {
 
     if (way.typed) program.Type(way.typed);
     if (way.signal) kill(program.pid, way.signal);
+    if (way.ignoredAtStart) {
+        // Still running, still the terminal's: it reads a key and leaves.
+        program.Type("x");
+        EXPECT_TRUE(program.ShowsSoon("key 2D78")) << way.what;
+        EXPECT_FALSE(program.Modes().c_lflag & ICANON);
+        program.Type("q");
+    }
     ASSERT_TRUE(program.WaitForEnd()) << way.what;
     if (way.expectSignal) {
         ASSERT_TRUE(WIFSIGNALED(program.status)) << way.what;
@@ -219,12 +306,39 @@ TEST_P(TerminalWayOut, LeavesTheTerminalAsItFoundIt) {
     ExpectTerminalGivenBack(program);
 }
 
+// Every way out a user or the system can take, but SIGKILL, which no program
+// can answer.
 const WayOut waysOut[] = {
-    {"the program returns", "q", 0, 0, 0},        {"EndProgram with a code", "e", 0, 0, 3},
-    {"a run-time error", "r", 0, 0, 2},           {"Ctrl+C breaks it", "\x03", 0, SIGINT, 0},
-    {"SIGINT", nullptr, SIGINT, SIGINT, 0},       {"SIGTERM", nullptr, SIGTERM, SIGTERM, 0},
-    {"SIGHUP", nullptr, SIGHUP, SIGHUP, 0},       {"an abort", "a", 0, SIGABRT, 0},
-    {"a segmentation fault", "s", 0, SIGSEGV, 0},
+    {"the program returns", "q", 0, 0, 0, 0},
+    {"EndProgram with a code", "e", 0, 0, 3, 0},
+    {"a run-time error", "r", 0, 0, 2, 0},
+    {"Ctrl+C breaks it", "\x03", 0, SIGINT, 0, 0},
+    {"an abort", "a", 0, SIGABRT, 0, 0},
+    {"a segmentation fault", "s", 0, SIGSEGV, 0, 0},
+    {"a stack overflow", "o", 0, SIGSEGV, 0, 0},
+    {"SIGINT", nullptr, SIGINT, SIGINT, 0, 0},
+    {"SIGTERM", nullptr, SIGTERM, SIGTERM, 0, 0},
+    {"SIGHUP", nullptr, SIGHUP, SIGHUP, 0, 0},
+    {"SIGQUIT", nullptr, SIGQUIT, SIGQUIT, 0, 0},
+    {"SIGPIPE", nullptr, SIGPIPE, SIGPIPE, 0, 0},
+    {"SIGUSR1", nullptr, SIGUSR1, SIGUSR1, 0, 0},
+    {"SIGUSR2", nullptr, SIGUSR2, SIGUSR2, 0, 0},
+    {"SIGALRM", nullptr, SIGALRM, SIGALRM, 0, 0},
+    {"SIGVTALRM", nullptr, SIGVTALRM, SIGVTALRM, 0, 0},
+    {"SIGPROF", nullptr, SIGPROF, SIGPROF, 0, 0},
+    {"SIGXCPU", nullptr, SIGXCPU, SIGXCPU, 0, 0},
+    {"SIGXFSZ", nullptr, SIGXFSZ, SIGXFSZ, 0, 0},
+    {"SIGTRAP", nullptr, SIGTRAP, SIGTRAP, 0, 0},
+    {"SIGSYS", nullptr, SIGSYS, SIGSYS, 0, 0},
+    {"SIGBUS", nullptr, SIGBUS, SIGBUS, 0, 0},
+    {"SIGFPE", nullptr, SIGFPE, SIGFPE, 0, 0},
+    {"SIGILL", nullptr, SIGILL, SIGILL, 0, 0},
+    {"SIGSTKFLT", nullptr, SIGSTKFLT, SIGSTKFLT, 0, 0},
+    {"SIGIO", nullptr, SIGIO, SIGIO, 0, 0},
+    {"SIGPWR", nullptr, SIGPWR, SIGPWR, 0, 0},
+    {"a real-time signal", nullptr, 40, 40, 0, 0},
+    {"SIGHUP ignored at the start, as nohup leaves it", nullptr, SIGHUP, 0, 0, SIGHUP},
+    {"SIGUSR1 ignored at the start", nullptr, SIGUSR1, 0, 0, SIGUSR1},
 };
 
 // "a run-time error" runs as ARunTimeError.
@@ -254,6 +368,160 @@ TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
     const std::size_t report = program.output.rfind("Runtime error 2.");
     ASSERT_NE(report, std::string::npos) << program.output;
     EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
+}
+
+// What was written on the terminal's own screen once the alternate one was
+// left for good, drawn from the top of a cleared terminal.
+ScreenModel AfterTheEnd(const PtyProgram& program) {
+    const std::size_t left = program.output.rfind("\x1b[?1049l");
+    return program.ScreenSince(left == std::string::npos ? program.output.size() : left);
+}
+
+TEST(TerminalPty, TheLastTextScreenStaysReadableAfterTheEnd) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 90, 30));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("x");
+    ASSERT_TRUE(program.ShowsSoon("key 2D78"));
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ExpectTerminalGivenBack(program);
+    const ScreenModel after = AfterTheEnd(program);
+    EXPECT_FALSE(after.alternateScreen);
+    EXPECT_EQ(after.Row(0).find(ProbeText), 0u) << "from the first column: " << after.Row(0);
+    EXPECT_EQ(after.Row(2).find("key 2D78"), 0u) << after.Row(2);
+    // In its colours: white on blue, the whole screen painted as the PC showed it.
+    EXPECT_EQ(after.At(0, 0).foreground, 15u);
+    EXPECT_EQ(after.At(0, 0).background, static_cast<TerminalColour>(AnsiOfTextColour(1)));
+    EXPECT_EQ(after.At(79, 24).background, static_cast<TerminalColour>(AnsiOfTextColour(1)));
+    EXPECT_EQ(after.pen, TerminalCell{}) << "the shell's prompt gets its own colours";
+}
+
+TEST(TerminalPty, FrostlinsMemoryMessageIsLeftAboveThePrompt) {
+    const std::string frostlin = Disk() + "/FROSTLIN.EXE";
+    PtyProgram program;
+    program.extraEnvironment = {"VPC_MEMORY=313"};
+    ASSERT_TRUE(program.Start(frostlin.c_str(), 80, 25));
+    ASSERT_TRUE(program.WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(program.status));
+    EXPECT_EQ(WEXITSTATUS(program.status), 1);
+    ExpectTerminalGivenBack(program);
+    const ScreenModel after = AfterTheEnd(program);
+    EXPECT_NE(after.Row(2).find("SORRY You must have 256k free to run Frostlin!"),
+              std::string::npos)
+        << program.output;
+    // The message is the screen's last line; the blank rows under it are left out,
+    // so the prompt comes right after it.
+    EXPECT_EQ(after.row, 3);
+    EXPECT_EQ(after.column, 0);
+}
+
+TEST(TerminalPty, StandardErrorWaitsUntilTheTerminalIsGivenBack) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    program.Type("w");
+    ASSERT_TRUE(program.ShowsSoon("key 1177"));
+    program.Type("x");
+    ASSERT_TRUE(program.ShowsSoon("key 2D78"));
+    EXPECT_EQ(program.output.find("probe complaint"), std::string::npos)
+        << "nothing written across the screen";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ExpectTerminalGivenBack(program);
+    const std::size_t left = program.output.rfind("\x1b[?1049l");
+    const std::size_t complaint = program.output.rfind("probe complaint");
+    ASSERT_NE(complaint, std::string::npos) << program.output;
+    EXPECT_GT(complaint, left) << "shown on the terminal's own screen";
+}
+
+TEST(TerminalPty, AStoppedJobGivesTheTerminalBackAndTakesItAgainOnContinue) {
+    PtyProgram program;
+    program.asJob = true;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    kill(program.job, SIGTSTP); // Ctrl+Z, as the terminal sends it
+    ASSERT_TRUE(program.SeesStop());
+    ASSERT_TRUE(program.ReadUntil([&] { return !program.Screen().alternateScreen; }));
+    EXPECT_TRUE(SameModes(program.Modes(), program.before)) << "the shell's modes while stopped";
+    EXPECT_TRUE(program.Screen().cursorVisible);
+
+    const std::size_t mark = program.output.size();
+    kill(program.job, SIGCONT); // fg
+    ASSERT_TRUE(program.ReadUntil([&] {
+        const ScreenModel again = program.ScreenSince(mark);
+        return again.alternateScreen && again.Shows(ProbeText);
+    })) << "repainted in full";
+    EXPECT_FALSE(program.Modes().c_lflag & ICANON);
+    EXPECT_FALSE(program.Modes().c_lflag & ECHO);
+    program.Type("x");
+    EXPECT_TRUE(program.ShowsSoon("key 2D78")) << "keys are read again, at once";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(program.status));
+    EXPECT_EQ(WEXITSTATUS(program.status), 0);
+    ExpectTerminalGivenBack(program);
+}
+
+// SIGSTOP cannot be seen, and the shell puts its own modes back meanwhile:
+// the continue alone must take raw mode again and repaint.
+TEST(TerminalPty, AContinueAfterSigstopTakesRawModeAgainAndRepaints) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    kill(program.pid, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(program.pid, &status, WUNTRACED), program.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    tcsetattr(program.slave, TCSANOW, &program.before);
+    program.Read(100);
+    const std::size_t mark = program.output.size();
+    kill(program.pid, SIGCONT);
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.ScreenSince(mark).Shows(ProbeText) && !(program.Modes().c_lflag & ICANON);
+    })) << "raw again and repainted";
+    EXPECT_FALSE(program.Modes().c_lflag & ECHO);
+    program.Type("x");
+    EXPECT_TRUE(program.ShowsSoon("key 2D78"));
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    ExpectTerminalGivenBack(program);
+}
+
+TEST(TerminalPty, ATerminalWithoutEscapeSequencesIsRefusedOrLeftAlone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"TERM=dumb asked for the terminal", {"TERM=dumb"}, "TERM=dumb"},
+        {"no TERM asked for the terminal", {"TERM"}, "TERM is not set"},
+    };
+    for (const Case& c : cases) {
+        PtyProgram program;
+        program.extraEnvironment = c.environment;
+        ASSERT_TRUE(program.Start(Probe, 80, 25));
+        ASSERT_TRUE(program.WaitForEnd()) << c.what;
+        ASSERT_TRUE(WIFEXITED(program.status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(program.status), 1) << c.what;
+        EXPECT_NE(program.output.find(c.said), std::string::npos) << c.what << program.output;
+        EXPECT_EQ(program.output.find("\x1b"), std::string::npos)
+            << c.what << ": not one escape sequence";
+        EXPECT_TRUE(SameModes(program.Modes(), program.before)) << c.what;
+    }
+    // Chosen by default, the display is headless, and says so.
+    PtyProgram program;
+    program.extraEnvironment = {"TERM=dumb", "VPC_DISPLAY=auto"};
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.output.find("VPC_DISPLAY=terminal, sdl or headless") != std::string::npos;
+    })) << program.output;
+    EXPECT_NE(program.output.find("running headless"), std::string::npos) << program.output;
+    EXPECT_EQ(program.output.find("\x1b"), std::string::npos);
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_TRUE(WIFSIGNALED(program.status));
 }
 
 TEST(TerminalPty, KeysArriveAsBiosKeyWords) {

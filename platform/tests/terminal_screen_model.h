@@ -126,6 +126,14 @@ struct ScreenModel {
                 ++i;
                 continue;
             }
+            if (c == '\r' || c == '\n') { // lines written on the terminal's own screen
+                if (c == '\r')
+                    column = 0;
+                else
+                    NewLine();
+                ++i;
+                continue;
+            }
             // One UTF-8 character.
             char32_t u = c;
             const std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
@@ -143,6 +151,15 @@ struct ScreenModel {
             if (row < rows && column < columns) At(column, row) = cell;
             if (column < columns - 1) ++column; // no automatic wrap
         }
+    }
+
+    void NewLine() {
+        if (row < rows - 1) {
+            ++row;
+            return;
+        }
+        cells.erase(cells.begin(), cells.begin() + columns);
+        cells.resize(static_cast<std::size_t>(columns * rows));
     }
 
     // What the user sees of a cell: a blank shows no foreground colour.

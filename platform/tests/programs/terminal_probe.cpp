@@ -1,6 +1,7 @@
 // A program for the terminal front end's tests: it shows a screen, reports
 // each key it reads as a BIOS key word, and leaves by whichever way out the
 // test types, so every way out can be checked in a real pseudo-terminal.
+// w writes a line to standard error, o overflows the stack.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,6 +23,15 @@ void ShowProbeScreen(const char* line) {
     WriteText("Terminal probe ready");
     MoveCursor(1, 3);
     WriteText(line);
+}
+
+// Deep enough to run out of any stack; the depth check only keeps the
+// compiler from calling it endless.
+int Overflow(volatile char* previous, int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(previous[0] + 1);
+    if (depth == 0x7FFFFFFF) return frame[0];
+    return Overflow(frame, depth + 1) + frame[1];
 }
 
 void ShowPicture() {
@@ -52,6 +62,12 @@ void DrawUntilAKey() {
 
 void ProbeMain() {
     ShowProbeScreen("");
+    // Where no screen can be looked at, the test learns here that the
+    // program is up.
+    if (std::getenv("PROBE_SAYS_READY") != nullptr) {
+        std::printf("%s\n", "probe ready");
+        std::fflush(stdout);
+    }
     char line[64];
     for (;;) {
         const uint16_t key = ReadKeyWord();
@@ -70,6 +86,14 @@ void ProbeMain() {
         case 'b':
             WriteChar(7);
             break;
+        case 'w':
+            std::fprintf(stderr, "probe complaint\n");
+            break;
+        case 'o': {
+            volatile char start[1] = {0};
+            Overflow(start, 0);
+            break;
+        }
         case 'g':
             ShowPicture();
             break;

@@ -1,0 +1,608 @@
+// The window front end: one thread that owns SDL, shows the machine's screen
+// in a window at 4:3 and turns key events into key words.
+#include <SDL2/SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/keys.h"
+#include "platform/display/frontend.h"
+#include "platform/display/screenshot.h"
+#include "platform/display/window_compose.h"
+#include "platform/display/window_keys.h"
+#include "platform/machine/keyboard.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The adapter's frame: the machine is looked at this often, so a change is
+// on screen within one frame; looking costs a comparison of the screen.
+constexpr auto FrameInterval = std::chrono::microseconds(1000000 / AdapterFramesPerSecond);
+// A key announced by its key event waits this long for its character from
+// text input before it goes in as the PC would have given it.
+constexpr auto TextWait = std::chrono::milliseconds(50);
+// How long a child gets to end after its hang-up before the host goes anyway.
+constexpr auto ChildEndWait = std::chrono::seconds(2);
+// How long a message stays in the title bar.
+constexpr auto TitleMessageTime = std::chrono::seconds(4);
+
+struct WindowSettings {
+    bool integerScaling = true;
+    bool vsync = true;
+    std::string tracePath; // where the presenting figures go at the end
+};
+
+// VPC_SCALE and VPC_VSYNC; a bad value is an error that names them.
+bool ReadWindowSettings(WindowSettings& s, std::string& error) {
+    if (const char* scale = std::getenv("VPC_SCALE"); scale && *scale) {
+        const std::string v = scale;
+        if (v == "integer")
+            s.integerScaling = true;
+        else if (v == "fit")
+            s.integerScaling = false;
+        else {
+            error = "vpc: VPC_SCALE must be integer or fit, not \"" + v + "\"";
+            return false;
+        }
+    }
+    if (const char* vsync = std::getenv("VPC_VSYNC"); vsync && *vsync) {
+        const std::string v = vsync;
+        if (v == "on" || v == "1")
+            s.vsync = true;
+        else if (v == "off" || v == "0")
+            s.vsync = false;
+        else {
+            error = "vpc: VPC_VSYNC must be on or off, not \"" + v + "\"";
+            return false;
+        }
+    }
+    if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) s.tracePath = trace;
+    return true;
+}
+
+// What presenting cost, for VPC_WINDOW_TRACE.
+struct PresentTrace {
+    uint64_t framesPresented = 0;
+    uint64_t looks = 0; // times the machine was looked at
+    std::vector<double> keyToFrameMs;
+    bool keyWaiting = false;
+    Clock::time_point keyTime;
+};
+
+struct Bell {
+    bool tried = false;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec spec{};
+};
+
+struct Presenter {
+    WindowSettings settings;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* screen = nullptr; // 640x350, the machine's pixels
+    SDL_Texture* sharp = nullptr;  // the screen blown up by whole pixels, then smoothed to size
+    int sharpWidth = 0, sharpHeight = 0;
+    std::string title;
+    Clock::time_point titleReset{};
+
+    WindowScreen shown;
+    bool shownValid = false;
+    AdapterPhase phase;
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(GraphicsWidth * GraphicsHeight);
+    uint32_t bellsRung = 0;
+    Bell bell;
+
+    // A character key waiting for its text.
+    bool textAwaited = false;
+    uint16_t announced = 0;
+    Clock::time_point announcedAt{};
+    bool swallowText = false; // the key went in already; its text must not
+
+    bool closing = false;
+    PresentTrace trace;
+};
+
+struct WindowSession {
+    std::mutex stopping;
+    bool running = false;
+    pid_t owner = 0;
+    std::thread thread;
+    std::thread::id threadId;
+    std::atomic<bool> stopRequested{false};
+    bool exitHookInstalled = false;
+
+    // The thread reports how its start went.
+    std::mutex starting;
+    std::condition_variable started;
+    bool startDone = false;
+    bool startOk = false;
+    std::string startError;
+    Presenter* presenter = nullptr;
+};
+
+WindowSession session;
+
+// SDL's empty event, which only wakes the thread.
+Uint32 wakeEvent = 0;
+
+void Present(Presenter& p, bool composeAgain) {
+    if (p.window == nullptr) return;
+    if (composeAgain) {
+        ComposeWindowScreen(p.shown, p.phase, p.pixels.data());
+        SDL_UpdateTexture(p.screen, nullptr, p.pixels.data(), GraphicsWidth * 4);
+    }
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(p.renderer, &width, &height);
+    const WindowViewport v = ViewportFor(width, height, p.settings.integerScaling);
+    const SDL_Rect to{v.x, v.y, v.width, v.height};
+    SDL_SetRenderTarget(p.renderer, nullptr);
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+    // Straight scaling of 350 lines to 4:3 would make some lines one pixel
+    // taller than others: the screen is first blown up by whole pixels, and
+    // only that is smoothed down to the window's size.
+    const int sharpWidth = GraphicsWidth * ((v.width + GraphicsWidth - 1) / GraphicsWidth);
+    const int sharpHeight = GraphicsHeight * ((v.height + GraphicsHeight - 1) / GraphicsHeight);
+    if (SDL_RenderTargetSupported(p.renderer) &&
+        (p.sharp == nullptr || p.sharpWidth != sharpWidth || p.sharpHeight != sharpHeight)) {
+        if (p.sharp) SDL_DestroyTexture(p.sharp);
+        p.sharp = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    sharpWidth, sharpHeight);
+        if (p.sharp) SDL_SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
+        p.sharpWidth = sharpWidth;
+        p.sharpHeight = sharpHeight;
+    }
+    if (p.sharp != nullptr && SDL_SetRenderTarget(p.renderer, p.sharp) == 0) {
+        SDL_RenderCopy(p.renderer, p.screen, nullptr, nullptr);
+        SDL_SetRenderTarget(p.renderer, nullptr);
+        SDL_RenderCopy(p.renderer, p.sharp, nullptr, &to);
+    } else {
+        SDL_RenderCopy(p.renderer, p.screen, nullptr, &to);
+    }
+    SDL_RenderPresent(p.renderer);
+    ++p.trace.framesPresented;
+}
+
+// Whether this machine has anything to sound on: a sound card or a sound
+// server of the user's. Without, the sound libraries would only fill the
+// user's terminal with complaints.
+bool MaySound() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (std::getenv("SDL_AUDIODRIVER") != nullptr) return true;
+    if (fs::exists("/dev/snd", ignored)) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) return false;
+    return fs::exists(fs::path(runtime) / "pulse" / "native", ignored) ||
+           fs::exists(fs::path(runtime) / "pipewire-0", ignored);
+}
+
+// The PC speaker's beep: a short square wave near the BIOS's 896 Hz. No
+// audio device means no beep, never an error.
+void RingBell(Bell& b) {
+    if (!b.tried) {
+        b.tried = true;
+        if (!MaySound()) return;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &b.spec, 0);
+        if (b.device == 0) return;
+        SDL_PauseAudioDevice(b.device, 0);
+    }
+    if (b.device == 0) return;
+    const int rate = 22050;
+    // Bells rung faster than they sound are one bell, as on the speaker.
+    if (SDL_GetQueuedAudioSize(b.device) > static_cast<Uint32>(rate / 10 * 2)) return;
+    std::vector<int16_t> wave(rate / 5); // 200 ms
+    const int half = rate / 896 / 2;
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = ((i / half) % 2) ? 6000 : -6000;
+    SDL_QueueAudio(b.device, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+}
+
+void ShowTitleMessage(Presenter& p, const std::string& message) {
+    if (p.window == nullptr) return;
+    SDL_SetWindowTitle(p.window, (p.title + " - " + message).c_str());
+    p.titleReset = Clock::now() + TitleMessageTime;
+}
+
+// F12: the screen as the machine holds it, into the directory the first
+// program was started in, named by the time, never over an older picture.
+void SaveScreenshot(Presenter& p) {
+    namespace fs = std::filesystem;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path dir = TheMachine().settings.startDir;
+    fs::path path = dir / ("vpc-" + std::string(stamp) + ".png");
+    std::error_code ignored;
+    for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
+        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    std::string error;
+    if (WriteScreenshot(TheMachine(), path.string(), error))
+        ShowTitleMessage(p, "screenshot saved as " + path.filename().string());
+    else
+        ShowTitleMessage(p, error);
+}
+
+void NoteKeyForTrace(Presenter& p) {
+    if (!p.trace.keyWaiting) {
+        p.trace.keyWaiting = true;
+        p.trace.keyTime = Clock::now();
+    }
+}
+
+void Push(Presenter& p, uint16_t word) {
+    if (word == 0) return;
+    PushKey(word);
+    NoteKeyForTrace(p);
+}
+
+// A key event whose character never came as text goes in as the PC gives it.
+void GiveUpWaitingForText(Presenter& p) {
+    if (!p.textAwaited) return;
+    p.textAwaited = false;
+    Push(p, p.announced);
+}
+
+void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
+    GiveUpWaitingForText(p);
+    p.swallowText = false;
+    const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
+    switch (key.kind) {
+    case WindowKeyKind::None:
+        return;
+    case WindowKeyKind::Word:
+        Push(p, key.word);
+        p.swallowText = true;
+        return;
+    case WindowKeyKind::Text:
+        p.textAwaited = true;
+        p.announced = key.word;
+        p.announcedAt = Clock::now();
+        return;
+    case WindowKeyKind::Break:
+        p.swallowText = true;
+        RequestBreak(); // may end this process
+        return;
+    case WindowKeyKind::Screenshot:
+        p.swallowText = true;
+        if (!e.repeat) SaveScreenshot(p);
+        return;
+    case WindowKeyKind::FullScreen:
+        p.swallowText = true;
+        if (!e.repeat) {
+            const bool full = SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return;
+    }
+}
+
+void OnText(Presenter& p, const char* utf8) {
+    if (p.swallowText) {
+        p.swallowText = false;
+        return;
+    }
+    std::vector<uint16_t> words;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s) {
+        char32_t u = *s;
+        int extra = u < 0x80 ? 0 : u < 0xE0 ? 1 : u < 0xF0 ? 2 : 3;
+        if (extra > 0) u &= (0x3F >> extra);
+        ++s;
+        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s)
+            u = (u << 6) | (*s & 0x3F);
+        // Text without its key event (an input method, a paste) gets the
+        // scan code the character has on the PC's own layout, as typed.
+        const uint16_t announced =
+            p.textAwaited ? p.announced
+                          : (u < 0x80 ? KeyWordForCharacter(static_cast<uint8_t>(u)) : 0);
+        p.textAwaited = false;
+        if (const uint16_t word = WindowTextKeyWord(u, announced)) words.push_back(word);
+    }
+    if (!words.empty()) {
+        PushKeys(words);
+        NoteKeyForTrace(p);
+    }
+}
+
+// Closing the window is the hang-up of a terminal: the program running now
+// (a child first, then its parent) gets SIGHUP, and the host ends by it last.
+void HangUp(Presenter& p) {
+    if (p.closing) return;
+    p.closing = true;
+    if (p.window) SDL_HideWindow(p.window);
+    Machine& m = TheMachine();
+    for (int depth = 0; depth < 16; ++depth) {
+        const pid_t child = m.foregroundPid.load();
+        if (child <= 0 || child == getpid()) break;
+        kill(child, SIGHUP);
+        const auto deadline = Clock::now() + ChildEndWait;
+        while (m.foregroundPid.load() == child && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m.foregroundPid.load() == child) break;
+    }
+    raise(SIGHUP);
+}
+
+void HandleEvent(Presenter& p, const SDL_Event& e, bool& presentAgain) {
+    switch (e.type) {
+    case SDL_QUIT:
+        HangUp(p);
+        break;
+    case SDL_KEYDOWN:
+        OnKeyDown(p, e.key);
+        break;
+    case SDL_TEXTINPUT:
+        OnText(p, e.text.text);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp(p);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            presentAgain = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        presentAgain = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// Looks at the machine once per adapter frame; true when the window should
+// show something new.
+bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
+    const Machine& m = TheMachine();
+    ++p.trace.looks;
+    composeAgain = TakeWindowScreen(m, p.shown) || !p.shownValid;
+    p.shownValid = true;
+    const AdapterPhase phase = AdapterPhaseAt(frameNumber);
+    if ((phase.blinkingShown != p.phase.blinkingShown ||
+         phase.cursorShown != p.phase.cursorShown)) {
+        p.phase = phase;
+        if (ScreenBlinks(p.shown)) composeAgain = true;
+    }
+    const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
+    if (bells != p.bellsRung) {
+        p.bellsRung = bells;
+        RingBell(p.bell);
+    }
+    return composeAgain;
+}
+
+void WriteTrace(const Presenter& p, double cpuSeconds) {
+    if (p.settings.tracePath.empty()) return;
+    FILE* out = std::fopen(p.settings.tracePath.c_str(), "w");
+    if (!out) return;
+    std::vector<double> delays = p.trace.keyToFrameMs;
+    std::sort(delays.begin(), delays.end());
+    const double median = delays.empty() ? 0 : delays[delays.size() / 2];
+    const double worst = delays.empty() ? 0 : delays.back();
+    std::fprintf(out, "window_frames_presented %llu\n",
+                 static_cast<unsigned long long>(p.trace.framesPresented));
+    std::fprintf(out, "window_looks %llu\n", static_cast<unsigned long long>(p.trace.looks));
+    std::fprintf(out, "window_thread_cpu_seconds %.4f\n", cpuSeconds);
+    std::fprintf(out, "window_keys_traced %zu\n", delays.size());
+    std::fprintf(out, "window_key_to_frame_ms_median %.2f\n", median);
+    std::fprintf(out, "window_key_to_frame_ms_max %.2f\n", worst);
+    std::fclose(out);
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void ReportStart(bool ok, const std::string& error) {
+    std::lock_guard<std::mutex> lock(session.starting);
+    session.startDone = true;
+    session.startOk = ok;
+    session.startError = error;
+    session.started.notify_all();
+}
+
+bool OpenWindow(Presenter& p, std::string& error) {
+    // The host handles the signals itself, and a screen saver may come on
+    // while a program waits for a key as it would on any desktop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("vpc: cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    wakeEvent = SDL_RegisterEvents(1);
+    SDL_Rect desktop{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &desktop);
+    const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
+    p.title = program_invocation_short_name;
+    p.window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                size.width, size.height, SDL_WINDOW_RESIZABLE);
+    if (p.window == nullptr) {
+        error = std::string("vpc: cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(p.window, GraphicsWidth / 2, GraphicsWidth * 3 / 8);
+    const Uint32 vsync = p.settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, vsync);
+    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
+    if (p.renderer == nullptr) {
+        error = std::string("vpc: cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    p.screen = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 GraphicsWidth, GraphicsHeight);
+    if (p.screen == nullptr) {
+        error = std::string("vpc: cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(p.screen, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
+    SDL_StartTextInput();
+    return true;
+}
+
+void CloseWindow(Presenter& p) {
+    if (p.bell.device) SDL_CloseAudioDevice(p.bell.device);
+    if (p.sharp) SDL_DestroyTexture(p.sharp);
+    if (p.screen) SDL_DestroyTexture(p.screen);
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    if (p.window) SDL_DestroyWindow(p.window);
+    p = Presenter{};
+    SDL_Quit();
+}
+
+void RunWindow() {
+    pthread_setname_np(pthread_self(), "vpc-window");
+    Presenter& p = *session.presenter;
+    std::string error;
+    if (!OpenWindow(p, error)) {
+        CloseWindow(p);
+        ReportStart(false, error);
+        return;
+    }
+    p.bellsRung = TheMachine().bellCount.load();
+    ReportStart(true, "");
+
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextLook = start;
+    bool presentAgain = true;
+    while (!session.stopRequested.load()) {
+        Clock::time_point now = Clock::now();
+        if (now >= nextLook) {
+            const uint64_t frameNumber = static_cast<uint64_t>((now - start) / FrameInterval);
+            bool composeAgain = false;
+            if (LookAtMachine(p, frameNumber, composeAgain) || presentAgain) {
+                Present(p, composeAgain);
+                presentAgain = false;
+                if (composeAgain && p.trace.keyWaiting) {
+                    const std::chrono::duration<double, std::milli> delay =
+                        Clock::now() - p.trace.keyTime;
+                    p.trace.keyToFrameMs.push_back(delay.count());
+                    p.trace.keyWaiting = false;
+                }
+            }
+            nextLook = start + (frameNumber + 1) * FrameInterval;
+            if (p.titleReset != Clock::time_point{} && now >= p.titleReset) {
+                SDL_SetWindowTitle(p.window, p.title.c_str());
+                p.titleReset = {};
+            }
+        }
+        if (p.textAwaited && Clock::now() >= p.announcedAt + TextWait) GiveUpWaitingForText(p);
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextLook - Clock::now());
+        if (p.textAwaited) wait = std::min(wait, std::chrono::milliseconds(5));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(wait.count(), 1)))) {
+            const bool keyBefore = p.trace.keyWaiting;
+            HandleEvent(p, e, presentAgain);
+            while (SDL_PollEvent(&e))
+                HandleEvent(p, e, presentAgain);
+            // A key's echo should not wait for the next frame's look.
+            if (!keyBefore && p.trace.keyWaiting) nextLook = Clock::now();
+        }
+    }
+    WriteTrace(p, ThreadCpuSeconds());
+    CloseWindow(p);
+}
+
+void StopWindow();
+
+void StopAtExit() {
+    StopWindow();
+}
+
+bool StartWindow(std::string& error) {
+    std::lock_guard<std::mutex> lock(session.stopping);
+    if (session.running) return true;
+    if (session.presenter == nullptr) session.presenter = new Presenter;
+    *session.presenter = Presenter{};
+    if (!ReadWindowSettings(session.presenter->settings, error)) return false;
+    {
+        std::lock_guard<std::mutex> starting(session.starting);
+        session.startDone = false;
+    }
+    session.stopRequested.store(false);
+    session.thread = std::thread(RunWindow);
+    {
+        std::unique_lock<std::mutex> starting(session.starting);
+        session.started.wait(starting, [] { return session.startDone; });
+        if (!session.startOk) {
+            error = session.startError;
+            starting.unlock();
+            session.thread.join();
+            return false;
+        }
+    }
+    session.threadId = session.thread.get_id();
+    session.owner = getpid();
+    session.running = true;
+    // The safety net for a way out that does not pass through stop().
+    if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
+    return true;
+}
+
+void StopWindow() {
+    if (getpid() != session.owner) return; // a forked child owns no window
+    const bool onWindowThread = std::this_thread::get_id() == session.threadId;
+    std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
+    if (onWindowThread) {
+        // Another thread is stopping the window and will join this one: all
+        // this thread may do is leave its loop.
+        if (!lock.try_lock()) {
+            session.stopRequested.store(true);
+            return;
+        }
+    } else {
+        lock.lock();
+    }
+    if (!session.running) return;
+    session.running = false;
+    session.stopRequested.store(true);
+    if (onWindowThread) {
+        // Ctrl+Break on the host: this thread asked for the end and cannot wait for itself.
+        session.thread.detach();
+        return;
+    }
+    SDL_Event wake{};
+    wake.type = wakeEvent;
+    SDL_PushEvent(&wake);
+    session.thread.join();
+    session.threadId = std::thread::id();
+}
+
+// The X server cleans up after a process that is gone: nothing to give back.
+void RestoreWindow() {}
+
+const FrontEnd window{"window", StartWindow, StopWindow, RestoreWindow};
+
+} // namespace
+
+const FrontEnd* WindowFrontEnd() {
+    return &window;
+}

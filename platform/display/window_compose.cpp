@@ -1,0 +1,113 @@
+#include "platform/display/window_compose.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/adapter_look.h"
+#include "platform/display/screenshot.h"
+#include "platform/fonts/font8x14.h"
+
+AdapterPhase AdapterPhaseAt(uint64_t frameNumber) {
+    return {(frameNumber / 16) % 2 == 0, (frameNumber / 8) % 2 == 0};
+}
+
+bool TakeWindowScreen(const Machine& m, WindowScreen& s) {
+    bool changed = s.displayMode != m.displayMode;
+    s.displayMode = m.displayMode;
+    if (m.displayMode == EgaGraphicsMode) {
+        if (changed || std::memcmp(s.frame, m.frame, sizeof s.frame) != 0 ||
+            std::memcmp(s.palette, m.palette, sizeof s.palette) != 0) {
+            std::memcpy(s.frame, m.frame, sizeof s.frame);
+            std::memcpy(s.palette, m.palette, sizeof s.palette);
+            changed = true;
+        }
+        return changed;
+    }
+    const int page = m.activePage % TextPages;
+    const uint8_t* cells = VisibleTextPage(m);
+    if (changed || s.cursorColumn != m.cursorColumn[page] || s.cursorRow != m.cursorRow[page] ||
+        s.cursorShape != m.cursorShape || std::memcmp(s.cells, cells, sizeof s.cells) != 0) {
+        std::memcpy(s.cells, cells, sizeof s.cells);
+        s.cursorColumn = m.cursorColumn[page];
+        s.cursorRow = m.cursorRow[page];
+        s.cursorShape = m.cursorShape;
+        changed = true;
+    }
+    return changed;
+}
+
+namespace {
+
+// The cursor's scan lines within a cell of 14; false when the shape hides it.
+// Bit 5 of the start line is the BIOS's "no cursor"; a start below the end
+// shows nothing on this adapter either.
+bool CursorLines(uint16_t shape, int& first, int& last) {
+    const int start = shape >> 8, end = shape & 0xFF;
+    if (start & 0x20) return false;
+    first = start & 0x1F;
+    last = std::min(end & 0x1F, Font8x14Rows - 1);
+    return first <= last;
+}
+
+bool CursorOnScreen(const WindowScreen& s) {
+    int first, last;
+    return s.cursorColumn >= 0 && s.cursorColumn < ScreenColumns && s.cursorRow >= 0 &&
+           s.cursorRow < ScreenRows && CursorLines(s.cursorShape, first, last);
+}
+
+} // namespace
+
+bool ScreenBlinks(const WindowScreen& s) {
+    if (s.displayMode == EgaGraphicsMode) return false;
+    if (CursorOnScreen(s)) return true;
+    for (int i = 1; i < ScreenColumns * ScreenRows * 2; i += 2)
+        if (s.cells[i] & 0x80) return true;
+    return false;
+}
+
+void ComposeWindowScreen(const WindowScreen& s, AdapterPhase phase, uint32_t* pixels) {
+    if (s.displayMode == EgaGraphicsMode) {
+        RenderGraphicsScreen(s.frame, s.palette, pixels);
+        return;
+    }
+    const bool mono = s.displayMode == MonoTextMode;
+    RenderTextScreen(s.cells, mono, phase.blinkingShown, pixels);
+    if (!phase.cursorShown || !CursorOnScreen(s)) return;
+    // The cursor takes the colour of the character under it, as the adapter draws it.
+    const uint8_t attribute = s.cells[(s.cursorRow * ScreenColumns + s.cursorColumn) * 2 + 1];
+    const uint32_t ink =
+        TextColourRgb(mono ? MonoLookOfAttribute(attribute).ink : (attribute & 15));
+    int first = 0, last = 0;
+    CursorLines(s.cursorShape, first, last);
+    for (int line = first; line <= last; ++line) {
+        uint32_t* out =
+            &pixels[(s.cursorRow * Font8x14Rows + line) * GraphicsWidth + s.cursorColumn * 8];
+        std::fill(out, out + 8, ink);
+    }
+}
+
+WindowViewport ViewportFor(int width, int height, bool integerScaling) {
+    constexpr int BaseWidth = GraphicsWidth, BaseHeight = GraphicsWidth * 3 / 4;
+    int w = 0, h = 0;
+    const int whole = std::min(width / BaseWidth, height / BaseHeight);
+    if (integerScaling && whole >= 1) {
+        w = BaseWidth * whole;
+        h = BaseHeight * whole;
+    } else {
+        w = std::min(width, height * 4 / 3);
+        h = w * 3 / 4;
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+WindowSize FirstWindowSize(int desktopWidth, int desktopHeight) {
+    constexpr int BaseWidth = GraphicsWidth, BaseHeight = GraphicsWidth * 3 / 4;
+    // Room for the title bar and the desktop's own panels.
+    const int roomWidth = desktopWidth * 9 / 10, roomHeight = desktopHeight * 9 / 10;
+    const int whole = std::min(roomWidth / BaseWidth, roomHeight / BaseHeight);
+    if (whole >= 1) return {BaseWidth * whole, BaseHeight * whole};
+    const WindowViewport fit = ViewportFor(std::max(roomWidth, 4), std::max(roomHeight, 3), false);
+    return {fit.width, fit.height};
+}

@@ -1,0 +1,254 @@
+#include "platform/testing/xserver.h"
+
+// The platform's headers before Xlib's, whose None and Status are macros.
+#include "platform/base/adapter_look.h"
+#include "platform/display/window_compose.h"
+#include "platform/fonts/font8x14.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+Display* X(XServer& s) {
+    return static_cast<Display*>(s.connection);
+}
+
+// A test's X connection must not end the test when a window it looks at goes away.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+pid_t WindowPid(Display* d, Window w) {
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+    if (pidAtom == None) return -1;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    pid_t pid = -1;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+} // namespace
+
+bool StartXServer(XServer& s, std::string& why) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        why = "no pipe";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    if (pid < 0) {
+        close(ready[0]);
+        why = "cannot fork";
+        return false;
+    }
+    s.pid = pid;
+    // Xvfb writes the display number it took once it listens.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char buffer[16];
+        const ssize_t n = read(ready[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        why = "Xvfb did not start (is the xvfb package installed?)";
+        StopXServer(s);
+        return false;
+    }
+    s.display = std::stoi(number);
+    Display* d = XOpenDisplay(DisplayName(s).c_str());
+    if (d == nullptr) {
+        why = "cannot connect to Xvfb on " + DisplayName(s);
+        StopXServer(s);
+        return false;
+    }
+    int event, error, major, minor;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+        why = "Xvfb has no XTEST extension";
+        XCloseDisplay(d);
+        StopXServer(s);
+        return false;
+    }
+    XSetErrorHandler(IgnoreXErrors);
+    s.connection = d;
+    return true;
+}
+
+void StopXServer(XServer& s) {
+    if (s.connection) XCloseDisplay(X(s));
+    s.connection = nullptr;
+    if (s.pid > 0) {
+        kill(s.pid, SIGTERM);
+        int status;
+        waitpid(s.pid, &status, 0);
+    }
+    s.pid = -1;
+}
+
+std::string DisplayName(const XServer& s) {
+    return ":" + std::to_string(s.display);
+}
+
+unsigned long WaitForWindowOf(XServer& s, pid_t pid, int timeoutMs) {
+    Display* d = X(s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                    WindowPid(d, children[i]) == pid)
+                    found = children[i];
+            }
+            if (children) XFree(children);
+        }
+        if (found != 0) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool WindowSizeOf(XServer& s, unsigned long window, int& width, int& height) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(X(s), window, &a)) return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+WindowPicture CaptureWindow(XServer& s, unsigned long window) {
+    WindowPicture picture;
+    int width, height;
+    if (!WindowSizeOf(s, window, width, height)) return picture;
+    XImage* image = XGetImage(X(s), window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.rgb[static_cast<size_t>(y) * width + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return picture;
+}
+
+void PressKeys(XServer& s, std::initializer_list<unsigned long> keysyms) {
+    Display* d = X(s);
+    for (unsigned long k : keysyms)
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
+    for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k)
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, *k), False, CurrentTime);
+    XSync(d, False);
+}
+
+void AskWindowToClose(XServer& s, unsigned long window) {
+    Display* d = X(s);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling) {
+    ScreenReadBack screen(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
+    if (picture.width <= 0) return screen;
+    const WindowViewport v = ViewportFor(picture.width, picture.height, integerScaling);
+    // The window blows the screen up by whole pixels (sharpWidth x
+    // sharpHeight) and smooths that to the viewport: a window row shows one
+    // screen row alone where both blown-up rows it blends belong to it.
+    const int across = (v.width + GraphicsWidth - 1) / GraphicsWidth;
+    const int down = (v.height + GraphicsHeight - 1) / GraphicsHeight;
+    const double rowsPerWindowRow = static_cast<double>(GraphicsHeight * down) / v.height;
+    const double columnsPerWindowColumn = static_cast<double>(GraphicsWidth * across) / v.width;
+    for (int y = 0; y < v.height; ++y) {
+        const double at = (y + 0.5) * rowsPerWindowRow - 0.5;
+        const int first = static_cast<int>(at < 0 ? 0 : at);
+        const int second = std::min(first + 1, GraphicsHeight * down - 1);
+        if (first / down != second / down && at - first > 0.02) continue;
+        const int row = first / down;
+        for (int x = 0; x < v.width; ++x) {
+            const double across_at = (x + 0.5) * columnsPerWindowColumn - 0.5;
+            const int left = static_cast<int>(across_at < 0 ? 0 : across_at);
+            if (across_at - left > 0.02 && (left + 1) / across != left / across) continue;
+            const int column = left / across;
+            screen[static_cast<size_t>(row) * GraphicsWidth + column] =
+                picture.At(v.x + x, v.y + y);
+        }
+    }
+    return screen;
+}
+
+namespace {
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        if (ca - cb > 24 || cb - ca > 24) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ShowsText(const ScreenReadBack& screen, int column, int row, const std::string& text,
+               uint8_t ink, uint8_t paper) {
+    const uint32_t inkRgb = TextColourRgb(ink), paperRgb = TextColourRgb(paper);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int left = (column - 1 + static_cast<int>(i)) * 8, top = (row - 1) * Font8x14Rows;
+        if (left + 8 > GraphicsWidth || top + Font8x14Rows > GraphicsHeight) return false;
+        const uint8_t* glyph = Font8x14[static_cast<uint8_t>(text[i])];
+        for (int y = 0; y < Font8x14Rows; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const auto& shown = screen[static_cast<size_t>(top + y) * GraphicsWidth + left + x];
+                if (!shown) continue;
+                if (!Near(*shown, (glyph[y] & (0x80 >> x)) ? inkRgb : paperRgb)) return false;
+            }
+    }
+    return true;
+}

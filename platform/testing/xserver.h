@@ -1,0 +1,58 @@
+// An X server of a test's own and what a user does through it: Xvfb on a
+// display number it picks itself (so tests run side by side), key presses
+// through the XTEST extension, a window's picture read back, closing a
+// window as a window manager asks for it. For the window front end's tests
+// and its benchmark; never the developer's own display.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct XServer {
+    pid_t pid = -1;
+    int display = -1;
+    void* connection = nullptr; // Display*
+};
+
+// Starts Xvfb with a 1280x1024 screen; false with the reason when it cannot.
+bool StartXServer(XServer& server, std::string& why);
+void StopXServer(XServer& server);
+// ":N", for DISPLAY.
+std::string DisplayName(const XServer& server);
+
+// The top-level window the process pid shows, once it is mapped; 0 when
+// none appears within the time limit.
+unsigned long WaitForWindowOf(XServer& server, pid_t pid, int timeoutMs);
+
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB, row by row
+    uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+// The window's contents as the X server holds them; empty when it is gone.
+WindowPicture CaptureWindow(XServer& server, unsigned long window);
+// The window's size; false when it is gone.
+bool WindowSizeOf(XServer& server, unsigned long window, int& width, int& height);
+
+// Presses the keys (X keysyms) in order and lets go of them the other way
+// round: {XK_Shift_L, XK_Tab} is Shift+Tab.
+void PressKeys(XServer& server, std::initializer_list<unsigned long> keysyms);
+// Asks the window to close, as the close button of a window manager does.
+void AskWindowToClose(XServer& server, unsigned long window);
+
+// The machine's 640x350 screen as the window shows it: for each pixel its
+// colour where some row of the window shows that pixel row alone (the
+// window smooths the 350 rows to its 4:3 height; rows it blends are left
+// out), else nothing.
+using ScreenReadBack = std::vector<std::optional<uint32_t>>;
+ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling = true);
+
+// Whether the text cells from (column, row), 1-based, show text in the text
+// colours ink and paper, glyph by glyph, as far as the read-back shows them.
+bool ShowsText(const ScreenReadBack& screen, int column, int row, const std::string& text,
+               uint8_t ink, uint8_t paper);

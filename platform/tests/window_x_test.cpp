@@ -1,0 +1,308 @@
+// The window front end as a user meets it: a program on the virtual PC in a
+// window on an X server of the test's own, keys typed through the server,
+// the screen read back from the window, the window closed.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/adapter_look.h"
+#include "platform/testing/xserver.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: these wait for a program to start and end, they time nothing.
+// Each wait ends as soon as what it waits for is there.
+constexpr int PatienceMs = 30000;
+
+const char* const Probe = VPC_WINDOW_PROBE;
+const char* const Disk = VPC_WINDOW_DISK;
+
+bool Eventually(const std::function<bool()>& done, int timeoutMs = PatienceMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// The probe in a window of its own X server, started in a fresh directory.
+class WindowProbe : public testing::Test {
+  protected:
+    XServer server;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+    unsigned long window = 0;
+    fs::path directory;
+
+    void SetUp() override {
+        std::string why;
+        if (!StartXServer(server, why)) GTEST_SKIP() << "no X server for the window tests: " << why;
+        // Orphans come to this process, so nothing a test starts outlives it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        directory = fs::temp_directory_path() / ("window_test_" + std::to_string(getpid()));
+        fs::create_directories(directory);
+    }
+
+    void TearDown() override {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        StopXServer(server);
+        std::error_code ignored;
+        if (!directory.empty()) fs::remove_all(directory, ignored);
+    }
+
+    bool Start(std::vector<std::string> extra = {}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
+                entry.starts_with("WAYLAND_DISPLAY="))
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("DISPLAY=" + DisplayName(server));
+        env.push_back("VPC_DISPLAY=sdl");
+        env.push_back(std::string("VPC_DISK=") + Disk);
+        for (std::string& e : extra)
+            env.push_back(e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(directory.c_str()) != 0) _exit(126);
+            char* argv[] = {const_cast<char*>(Probe), nullptr};
+            execve(Probe, argv, envp.data());
+            _exit(127);
+        }
+        if (pid < 0) return false;
+        window = WaitForWindowOf(server, pid, PatienceMs);
+        return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
+    }
+
+    ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
+
+    bool WaitForText(int column, int row, const std::string& text, uint8_t ink, uint8_t paper) {
+        return Eventually([&] { return ShowsText(Screen(), column, row, text, ink, paper); });
+    }
+
+    bool WaitForEnd() {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(PatienceMs);
+        while (Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The program's own children, as the kernel lists them.
+    std::vector<pid_t> ChildrenOf(pid_t parent) {
+        std::vector<pid_t> children;
+        std::error_code ignored;
+        for (const auto& task :
+             fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", ignored)) {
+            std::ifstream list(task.path() / "children");
+            pid_t child;
+            while (list >> child)
+                children.push_back(child);
+        }
+        return children;
+    }
+};
+
+TEST_F(WindowProbe, TextScreenShowsItsGlyphCellsInTheirColoursAt4To3) {
+    ASSERT_TRUE(Start());
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSizeOf(server, window, width, height));
+    EXPECT_EQ(width * 3, height * 4) << width << "x" << height << " is not 4:3";
+    const ScreenReadBack screen = Screen();
+    EXPECT_TRUE(ShowsText(screen, 1, 1, "Window probe ready", 15, 1));
+    for (uint8_t colour = 0; colour < 16; ++colour)
+        EXPECT_TRUE(ShowsText(screen, 1 + colour * 2, 2, "\xDB\xDB", colour, 1))
+            << "text colour " << int(colour);
+    EXPECT_TRUE(ShowsText(screen, 1, 25, std::string(80, ' '), 15, 1)) << "the last row is blank";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe ready", 14, 1)) << "colours are told apart";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe reads", 15, 1)) << "glyphs are told apart";
+}
+
+TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
+    struct Typed {
+        std::initializer_list<unsigned long> keys;
+        const char* shown;
+    };
+    const Typed typed[] = {
+        {{XK_x}, "key 2D78"},
+        {{XK_Shift_L, XK_a}, "key 1E41"},
+        {{XK_Shift_L, XK_Tab}, "key 0F00"},
+        {{XK_Tab}, "key 0F09"},
+        {{XK_F1}, "key 3B00"},
+        {{XK_Shift_L, XK_F2}, "key 5500"},
+        {{XK_Control_L, XK_F10}, "key 6700"},
+        {{XK_Alt_L, XK_F3}, "key 6A00"},
+        {{XK_Control_L, XK_Left}, "key 7300"},
+        {{XK_Control_L, XK_Right}, "key 7400"},
+        {{XK_Control_L, XK_a}, "key 1E01"},
+        {{XK_Alt_L, XK_x}, "key 2D00"},
+        {{XK_Insert}, "key 5200"},
+        {{XK_Delete}, "key 5300"},
+        {{XK_Home}, "key 4700"},
+        {{XK_End}, "key 4F00"},
+        {{XK_Prior}, "key 4900"},
+        {{XK_Next}, "key 5100"},
+        {{XK_Up}, "key 4800"},
+        {{XK_Escape}, "key 011B"},
+        {{XK_Return}, "key 1C0D"},
+        {{XK_BackSpace}, "key 0E08"},
+        {{XK_space}, "key 3920"},
+        {{XK_KP_Add}, "key 4E2B"},
+    };
+    ASSERT_TRUE(Start());
+    for (const Typed& t : typed) {
+        PressKeys(server, t.keys);
+        EXPECT_TRUE(WaitForText(1, 3, t.shown, 14, 1)) << "expected " << t.shown;
+        PressKeys(server, {XK_z}); // a different key in between, so each answer is new
+        ASSERT_TRUE(WaitForText(1, 3, "key 2C7A", 14, 1));
+    }
+}
+
+TEST_F(WindowProbe, GraphicsScreenShowsThePalettesColours) {
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_g});
+    uint32_t expected[16];
+    for (int colour = 0; colour < 16; ++colour)
+        expected[colour] = HardwareColourRgb(StandardPalette[colour]);
+    expected[1] = HardwareColourRgb(38);
+    const auto showsBars = [&] {
+        const ScreenReadBack screen = Screen();
+        for (int colour = 0; colour < 16; ++colour)
+            for (int y : {0, 100, 349}) {
+                const auto& shown = screen[y * 640 + colour * 40 + 20];
+                if (shown && *shown != expected[colour]) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(Eventually(showsBars)) << "colour 1 shows as hardware colour 38, the rest standard";
+    PressKeys(server, {XK_space});
+    EXPECT_TRUE(WaitForText(1, 3, "key 2267", 14, 1)) << "back in text mode after the g";
+}
+
+TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_F12});
+    fs::path saved;
+    ASSERT_TRUE(Eventually([&] {
+        for (const auto& entry : fs::directory_iterator(directory))
+            if (entry.path().extension() == ".png" &&
+                entry.path().filename().string().starts_with("vpc-"))
+                saved = entry.path();
+        return !saved.empty() && fs::file_size(saved) > 0;
+    }));
+    PressKeys(server, {XK_x});
+    EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "F12 is the host's, not the program's";
+}
+
+TEST_F(WindowProbe, DISABLED_AltEnterTogglesFullScreen) {
+    ASSERT_TRUE(Start());
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSizeOf(server, window, width, height));
+    PressKeys(server, {XK_Alt_L, XK_Return});
+    EXPECT_TRUE(Eventually([&] {
+        int w = 0, h = 0;
+        return WindowSizeOf(server, window, w, h) && w == 1280 && h == 1024;
+    })) << "the whole screen of the server";
+    EXPECT_TRUE(WaitForText(1, 1, "Window probe ready", 15, 1)) << "the screen at 4:3 in it";
+    PressKeys(server, {XK_Alt_L, XK_Return});
+    EXPECT_TRUE(Eventually([&] {
+        int w = 0, h = 0;
+        return WindowSizeOf(server, window, w, h) && w == width && h == height;
+    })) << "back to the window it was";
+    PressKeys(server, {XK_x});
+    EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "Alt+Enter reaches no program";
+}
+
+TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_c});
+    ASSERT_TRUE(WaitForText(20, 11, "CAROMY is not on this copy of the disk.", 14, 1))
+        << "the child draws in the same window";
+    const std::vector<pid_t> children = ChildrenOf(pid);
+    ASSERT_EQ(children.size(), 1u);
+    AskWindowToClose(server, window);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the hang-up, as in a terminal";
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_TRUE(Eventually([&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return kill(children[0], 0) != 0;
+    })) << "the child is gone too";
+}
+
+struct WayOut {
+    const char* what;
+    unsigned long key; // typed, or 0 to close the window
+    int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
+    int expectCode;
+};
+
+class WindowWayOut : public WindowProbe, public testing::WithParamInterface<WayOut> {};
+
+TEST_P(WindowWayOut, EndsWithItsExitCode) {
+    const WayOut& way = GetParam();
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_b}); // the bell, with no sound device: silence, not a failure
+    ASSERT_TRUE(WaitForText(1, 3, "key 3062", 14, 1));
+    if (way.key)
+        PressKeys(server, {way.key});
+    else
+        AskWindowToClose(server, window);
+    ASSERT_TRUE(WaitForEnd()) << way.what;
+    if (way.expectSignal) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << way.what;
+        EXPECT_EQ(WTERMSIG(status), way.expectSignal) << way.what;
+    } else {
+        ASSERT_TRUE(WIFEXITED(status)) << way.what;
+        EXPECT_EQ(WEXITSTATUS(status), way.expectCode) << way.what;
+    }
+}
+
+const WayOut waysOut[] = {
+    {"Returns", XK_q, 0, 0},
+    {"EndProgram", XK_e, 0, 3},
+    {"WindowClosed", 0, SIGHUP, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
+                         [](const testing::TestParamInfo<WayOut>& info) {
+                             return std::string(info.param.what);
+                         });
+
+} // namespace
