@@ -113,6 +113,21 @@ void RunProgram(std::string_view path, std::string_view arguments);
 // 2 it crashed).
 uint16_t ChildExitCode();
 
+// The conventional memory a program file needs to be loaded, carried in the
+// file itself (DOS read it from the program's header). RunProgram gives
+// DosNoMemory and starts nothing when the need is more than FreeMemory
+// leaves. A program states it once, at file scope in its main:
+//   PROGRAM_MEMORY_NEED(96);   // kilobytes
+struct ProgramMemoryNeed {
+    char mark[8];
+    uint32_t kilobytes;
+};
+#define PROGRAM_MEMORY_NEED(kilobytes)                                                             \
+    [[gnu::used,                                                                                   \
+      gnu::section(".vpc_memory_need")]] constexpr ProgramMemoryNeed programMemoryNeed {           \
+        {'V', 'P', 'C', 'M', 'E', 'M', 'K', 'B'}, kilobytes                                        \
+    }
+
 // --- The printer on LPT1 ---------------------------------------------------
 // Raw text to the first parallel port, as the machine's printer setting says.
 // Runs with checking on: a printer that cannot be written ends the program

@@ -1,6 +1,7 @@
 // Child programs: a program file of the disk is a host executable, started
 // on this same machine (it inherits the machine's descriptors and finds them
 // named in its environment), so it draws on the screen the parent sees.
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -71,6 +73,44 @@ uint16_t WaitForChild(pid_t pid) {
         if (errno != EINTR) return EndedByFault << 8;
     }
     return DosExitCodeOf(status);
+}
+
+// The memory need a program file carries (see PROGRAM_MEMORY_NEED), in
+// bytes; 0 for a file that states none (a script, a foreign program).
+uint32_t MemoryNeedOf(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    auto readAt = [fd](void* to, std::size_t size, uint64_t offset) {
+        return pread(fd, to, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    };
+    uint32_t need = 0;
+    Elf64_Ehdr header;
+    if (readAt(&header, sizeof header, 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_shentsize == sizeof(Elf64_Shdr) &&
+        header.e_shstrndx < header.e_shnum) {
+        std::vector<Elf64_Shdr> sections(header.e_shnum);
+        Elf64_Shdr& names = sections[header.e_shstrndx];
+        if (readAt(sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff) &&
+            names.sh_size < (1u << 20)) {
+            std::string nameTable(names.sh_size, '\0');
+            constexpr std::string_view wanted = ".vpc_memory_need";
+            if (readAt(nameTable.data(), nameTable.size(), names.sh_offset)) {
+                for (const Elf64_Shdr& section : sections) {
+                    if (section.sh_name >= nameTable.size() ||
+                        std::string_view(nameTable.c_str() + section.sh_name) != wanted ||
+                        section.sh_size < sizeof(ProgramMemoryNeed))
+                        continue;
+                    ProgramMemoryNeed note;
+                    if (readAt(&note, sizeof note, section.sh_offset) &&
+                        std::memcmp(note.mark, "VPCMEMKB", 8) == 0 && note.kilobytes <= 1024)
+                        need = note.kilobytes * 1024;
+                    break;
+                }
+            }
+        }
+    }
+    close(fd);
+    return need;
 }
 
 } // namespace
@@ -152,6 +192,11 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     }
     if (const uint16_t code = CheckProgramFile(hostPath); code != 0) {
         SetLastDosError(code);
+        return;
+    }
+    // As DOS did: a program that does not fit in the free memory is not started.
+    if (MemoryNeedOf(hostPath) > FreeMemory()) {
+        SetLastDosError(DosNoMemory);
         return;
     }
 

@@ -2,6 +2,7 @@
 // on a framed screen, waits for a key and ends with exit code 0.
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
 #include "platform/video/console.h"
@@ -46,6 +47,8 @@ void StandInMain() {
 }
 
 } // namespace
+
+PROGRAM_MEMORY_NEED(32);
 
 int main(int argc, char** argv) {
     return RunOnMachine(argc, argv, StandInMain);

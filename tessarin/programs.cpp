@@ -1,0 +1,99 @@
+#include "tessarin/programs.h"
+
+#include "platform/dos/dos.h"
+#include "platform/machine/keyboard.h"
+#include "platform/video/bios.h"
+#include "platform/video/console.h"
+#include "tessarin/tessarin.h"
+#include "tui/fields.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace {
+
+constexpr uint8_t MessageText = 14, MessageBackground = 4, MessageFrame = 15;
+
+String255 ProgramPath(const ShortString<8>& name) {
+    String255 path = Tessarin.DiskDirectory;
+    path.Append(name.View());
+    path.Append(".EXE");
+    return path;
+}
+
+String255 Joined(std::string_view text, const String255& path) {
+    String255 message = text;
+    message.Append(path.View());
+    return message;
+}
+
+// A child that crashed or was killed may leave the adapter in graphics mode;
+// Tessarin's screen and the prompt need the text mode back.
+void BackToTextMode() {
+    const uint8_t mode = VideoCurrentMode();
+    if (mode != 3 && mode != 7) SelectTextMode(StartupTextMode());
+}
+
+} // namespace
+
+void FindDiskDirectory() {
+    ShortString<8> name;
+    ShortString<4> ext;
+    SplitPath(OwnProgramPath().View(), Tessarin.DiskDirectory, name, ext);
+}
+
+void StartProgramRow(int16_t row) {
+    const ShortString<8>& name = Tessarin.ProgramTable[row];
+    const String255 path = ProgramPath(name);
+    if (FileExists(path.View()))
+        LaunchProgram(name);
+    else
+        MessageBox(MessageText, MessageBackground, MessageFrame,
+                   Joined("SORRY Can't find file: ", path));
+}
+
+void LaunchProgram(const ShortString<8>& name) {
+    SaveArea(Tessarin.ScreenSaveArea, 1, 1, 80, 25);
+    ResetScreenWindow();
+    SetTextBackground(0);
+    ClearWindow();
+    SetTextColor(14);
+    SetCursorShape(Tessarin.StartupCursorShape);
+    String255 loading = "       Loading ";
+    loading.Append(name.View());
+    loading.Append(". . . ");
+    WriteText(loading);
+
+    const String255 path = ProgramPath(name);
+    RunProgram(path.View(), "");
+    const uint16_t startError = LastDosError();
+    HideCursorKeepShape();
+    if (ChildExitCode() != 0) {
+        BackToTextMode();
+        ResetScreenWindow();
+        MoveCursor(10, 24);
+        SetTextBackground(4);
+        WriteText("Press Any Key to return to Tessarin Menu");
+        if (ReadKey() == 0) ReadKey();
+    }
+    BackToTextMode();
+    RestoreArea(Tessarin.ScreenSaveArea, 1, 1, 80, 25);
+
+    switch (startError) {
+    case DosFileNotFound:
+        MessageBox(MessageText, MessageBackground, MessageFrame,
+                   Joined("ERROR! File Not Found: ", path));
+        break;
+    case DosNoMemory:
+        MessageBox(MessageText, MessageBackground, MessageFrame, "ERROR! Out Of Memory");
+        break;
+    case DosBadEnvironment:
+        MessageBox(MessageText, MessageBackground, MessageFrame, "ERROR! Invalid Environment! (?)");
+        break;
+    case DosBadFormat:
+        MessageBox(MessageText, MessageBackground, MessageFrame,
+                   Joined("ERROR! Program may be corrupted: ", path));
+        break;
+    default:
+        break;
+    }
+}

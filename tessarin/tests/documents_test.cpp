@@ -1,0 +1,250 @@
+// Documents shown a page at a time and printed, as the user sees them and
+// as the printer receives them.
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/printer_port.h"
+#include "tessarin/documents.h"
+#include "tessarin/launcher.h"
+
+namespace {
+
+const std::string Prompt = "-> Hit Any Key - <ESC> Quits <-";
+
+class DocumentTest : public TessarinTest {
+  protected:
+    Snapshot before;
+    void ShowLauncherScreen() {
+        HideCursor();
+        SetTextBackground(1);
+        ClearWindow();
+        BuildLauncherMenu();
+        ShowMenuBar(Tessarin.LauncherMenuBar);
+        ShowStatusLine();
+        before = TakeSnapshot();
+    }
+    // Shows the document, pressing the keys at its prompts and looking at
+    // every page.
+    std::vector<Snapshot> View(const std::string& content, std::vector<Key> keys) {
+        Put("VORTLE.DOC", content);
+        ShowLauncherScreen();
+        KeyScript script;
+        for (Key k : keys)
+            script << Look() << k;
+        const std::vector<Snapshot> pages = script.Run([] { ShowDocument("Vortle"); });
+        EXPECT_EQ(TakeSnapshot().cells, before.cells) << "the screen under the viewer came back";
+        EXPECT_FALSE(KeyWaiting());
+        return pages;
+    }
+};
+
+// The text area of the viewer: columns 3 to 78 of rows 3 to 24.
+std::string TextRow(const Snapshot& page, int line) {
+    return page.Text(3, 2 + line, 76);
+}
+std::string Padded(std::string text) {
+    text.resize(76, ' ');
+    return text;
+}
+
+TEST_F(DocumentTest, APageShowsTwentyOneLinesInItsWindowWithThePrompt) {
+    const std::vector<Snapshot> pages = View(NumberedLines(21), {Plain('x')});
+    ASSERT_EQ(pages.size(), 1u);
+    const Snapshot& page = pages[0];
+    for (int line = 1; line <= 21; ++line)
+        EXPECT_EQ(TextRow(page, line), Padded("line " + std::to_string(line))) << line;
+    EXPECT_EQ(TextRow(page, 22), Padded(std::string(21, ' ') + Prompt));
+    EXPECT_EQ(page.Attribute(3, 3), 0x71);   // blue on grey
+    EXPECT_EQ(page.Attribute(24, 24), 0x74); // the prompt red on grey
+    // A brown margin around the text area; the bar stays on row 1.
+    for (auto [column, row] : {std::pair{1, 2}, {2, 10}, {79, 10}, {80, 25}, {40, 2}, {40, 25}})
+        EXPECT_EQ(page.Attribute(column, row) & 0x70, 0x60) << column << "," << row;
+    EXPECT_EQ(page.Text(1, 1, 80), before.Text(1, 1, 80));
+}
+
+TEST_F(DocumentTest, PagesFollowOnAKeyAndAnArrowIsOneKey) {
+    const std::vector<Snapshot> pages = View(NumberedLines(43), {Up, Plain(' '), Plain('x')});
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(TextRow(pages[1], 1), Padded("line 22"));
+    EXPECT_EQ(TextRow(pages[1], 21), Padded("line 42"));
+    EXPECT_EQ(TextRow(pages[2], 1), Padded("line 43"));
+    EXPECT_EQ(TextRow(pages[2], 2), Padded(""));
+    EXPECT_EQ(TextRow(pages[2], 22), Padded(std::string(21, ' ') + Prompt));
+}
+
+TEST_F(DocumentTest, EscEndsTheViewerInTheMiddle) {
+    const std::vector<Snapshot> pages = View(NumberedLines(100), {Esc});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 21), Padded("line 21"));
+}
+
+TEST_F(DocumentTest, AnEmptyDocumentShowsOneEmptyPage) {
+    const std::vector<Snapshot> pages = View("", {Plain('x')});
+    ASSERT_EQ(pages.size(), 1u);
+    for (int line = 1; line <= 21; ++line)
+        EXPECT_EQ(TextRow(pages[0], line), Padded("")) << line;
+    EXPECT_EQ(TextRow(pages[0], 22), Padded(std::string(21, ' ') + Prompt));
+}
+
+TEST_F(DocumentTest, LongLinesShowTheirFirst76AndOddLineEndsStillEndLines) {
+    const std::string eighty(80, 'x');
+    const std::string seventySix = std::string(75, 'y') + "Z";
+    const std::string content = eighty + "\r\n" + seventySix + "\r\nafter\nlf only\r\n" +
+                                std::string("nul\0here", 8) + "\r\nno end";
+    const std::vector<Snapshot> pages = View(content, {Plain('x')});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 1), std::string(76, 'x'));
+    EXPECT_EQ(TextRow(pages[0], 2), seventySix);
+    EXPECT_EQ(TextRow(pages[0], 3), Padded("after"));
+    EXPECT_EQ(TextRow(pages[0], 4), Padded("lf only"));
+    EXPECT_EQ(TextRow(pages[0], 5).substr(0, 3), "nul");
+    EXPECT_EQ(TextRow(pages[0], 6), Padded("no end"));
+    EXPECT_EQ(TextRow(pages[0], 7), Padded(""));
+}
+
+std::string ScreenTextOf(const Snapshot& s) {
+    std::string text;
+    for (int row = 1; row <= 25; ++row)
+        text += s.Text(1, row, 80);
+    return text;
+}
+
+TEST_F(DocumentTest, AMissingOrUnreadableDocumentGetsItsMessageAndTessarinGoesOn) {
+    // /proc/self/mem opens like any file and fails at the first read.
+    std::filesystem::create_symlink("/proc/self/mem", drives.disk / "FROSTLIN.DOC");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {{"Caromy", "SORRY Can't find file: A:\\Caromy.DOC"},
+                 {"Frostlin", "SORRY Can't read file: A:\\Frostlin.DOC"}};
+    for (const auto& c : cases) {
+        for (void (*operation)(const ShortString<8>&) : {ShowDocument, PrintDocument}) {
+            ShowLauncherScreen();
+            KeyScript script;
+            script << Look() << Esc;
+            const std::vector<Snapshot> seen = script.Run([&] { operation(c.name); });
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_NE(ScreenTextOf(seen[0]).find(c.message), std::string::npos)
+                << ScreenTextOf(seen[0]);
+            EXPECT_EQ(TakeSnapshot().cells, before.cells);
+        }
+    }
+}
+
+// A printer that keeps what reaches it and what the screen showed meanwhile.
+std::string printed;
+std::string screenWhilePrinting;
+int printerOpenings = 0, printerClosings = 0;
+const PrinterBackend CapturingPrinter{"capture", [](const char*) { return true; },
+                                      [](const char*) {
+                                          ++printerOpenings;
+                                          screenWhilePrinting =
+                                              ScreenText(31, 12, 18) + "|" +
+                                              ScreenText(31, 13, 18) + "|" +
+                                              std::to_string(ScreenAttribute(34, 13)) + "," +
+                                              std::to_string(ScreenAttribute(31, 13));
+                                          return true;
+                                      },
+                                      [](const char* bytes, std::size_t count) {
+                                          printed.append(bytes, count);
+                                          return true;
+                                      },
+                                      [] { ++printerClosings; }};
+
+std::string PrintedPage(int first, int count) {
+    std::string page = "\r\n\r\n";
+    for (int i = first; i < first + count; ++i)
+        page += "line " + std::to_string(i) + "\r\n";
+    return page;
+}
+
+class PrintTest : public DocumentTest {
+  protected:
+    void SetUp() override {
+        StartMachine([](MachineSettings& s) { std::snprintf(s.printer, sizeof s.printer, "on"); });
+        printed.clear();
+        screenWhilePrinting.clear();
+        printerOpenings = printerClosings = 0;
+        SetPrinterBackend(&CapturingPrinter);
+    }
+    void TearDown() override { SetPrinterBackend(nullptr); }
+};
+
+TEST_F(PrintTest, SixtyLinesPrintAsAPageAFormFeedAndAnEmptyPage) {
+    Put("DUNELOT.DOC", NumberedLines(60));
+    ShowLauncherScreen();
+    PrintDocument("Dunelot");
+    EXPECT_EQ(printed, PrintedPage(1, 60) + "\f" + "\r\n\r\n" + "\f");
+    // " Printing..." blinks blue on grey inside a brown margin.
+    EXPECT_EQ(screenWhilePrinting, std::string(18, ' ') + "|   Printing...    |241,97");
+    // One document, one job; the screen comes back without a key.
+    EXPECT_EQ(printerOpenings, 1);
+    EXPECT_EQ(printerClosings, 1);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
+}
+
+TEST_F(PrintTest, LongDocumentsAndEmptyOnesPrintPageByPage) {
+    Put("VORTLE.DOC", NumberedLines(61));
+    Put("CAROMY.DOC", "");
+    ShowLauncherScreen();
+    PrintDocument("Vortle");
+    EXPECT_EQ(printed, PrintedPage(1, 60) + "\f" + PrintedPage(61, 1) + "\f");
+    printed.clear();
+    PrintDocument("Caromy");
+    EXPECT_EQ(printed, "\r\n\r\n\r\n\f");
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr)
+            ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+TEST_F(PrintTest, APrinterThatDoesNotAnswerPrintsNothingAndTheDocumentIsClosed) {
+    StartMachine([](MachineSettings& s) { std::snprintf(s.printer, sizeof s.printer, "off"); });
+    Put("PIPEWYN.DOC", NumberedLines(3));
+    ShowLauncherScreen();
+    const int descriptors = OpenDescriptors();
+    KeyScript script;
+    script << Look() << Plain('x') << Esc;
+    const std::vector<Snapshot> seen = script.Run([] { PrintDocument("Pipewyn"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(ScreenTextOf(seen[0]).find("SORRY Printer doesn't answer (LPT1:)"),
+              std::string::npos);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(printerOpenings, 0);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
+}
+
+TEST_F(PrintTest, APrinterFailingHalfWayIsReportedAndTessarinGoesOn) {
+    // /dev/full takes the opening and refuses every byte.
+    SetPrinterBackend(nullptr);
+    StartMachine(
+        [](MachineSettings& s) { std::snprintf(s.printer, sizeof s.printer, "/dev/full"); });
+    Put("TESSARIN.DOC", NumberedLines(3));
+    ShowLauncherScreen();
+    const int descriptors = OpenDescriptors();
+    KeyScript script;
+    script << Look() << Esc;
+    std::vector<Snapshot> seen;
+    const int code = ExitCodeOfCall([&] { seen = script.Run([] { PrintDocument("Tessarin"); }); });
+    EXPECT_EQ(code, -1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(ScreenTextOf(seen[0]).find("SORRY Printer stopped answering (LPT1:)"),
+              std::string::npos)
+        << ScreenTextOf(seen[0]);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
+    EXPECT_TRUE(IoChecking());
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// A fresh headless machine and a fresh Tessarin for every test, with A: and
+// C: in temporary directories the test fills.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/tests/dos_test_drives.h"
+#include "tessarin/tessarin.h"
+#include "tui/tests/kit_test_support.h"
+
+// The disk's program files, as the build made them.
+inline std::filesystem::path BuiltDisk() {
+    return VPC_TEST_DISK_DIR;
+}
+
+class TessarinTest : public ::testing::Test {
+  protected:
+    testdrives::TemporaryDrives drives;
+
+    void StartMachine(void (*more)(MachineSettings&) = nullptr) {
+        drives.StartMachine(more);
+        Kit = KitSettings{};
+        ResetScreenWindow();
+        // The menu bar's lists and windows live for a program's whole run;
+        // kept reachable, the leak checker of the sanitizer build leaves them be.
+        static std::deque<MenuBar>& spentBars = *new std::deque<MenuBar>;
+        spentBars.push_back(Tessarin.LauncherMenuBar);
+        Tessarin = TessarinState{};
+        Tessarin.DiskDirectory = "A:\\";
+    }
+    void SetUp() override { StartMachine(); }
+
+    void Put(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
+        testdrives::WriteHostFile(drives.disk / name, bytes, mode);
+    }
+    // A program file of the disk under the name Tessarin asks for.
+    void PutProgram(const std::string& name, const std::string& builtName) {
+        std::filesystem::create_symlink(BuiltDisk() / builtName, drives.disk / name);
+    }
+};
+
+// Lines "line 1" ... "line n", each ended by CR LF.
+inline std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// Waits, on a helper thread, until the screen shows a text, then looks and
+// presses keys. For a child's screen, which no key read of the test's own
+// marks as ready.
+class WhenScreenShows {
+  public:
+    WhenScreenShows(int column, int row, std::string text, std::vector<Key> keys)
+        : helper_([=, this] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              while (!(shown_ = ScreenText(column, row, static_cast<int>(text.size())) == text) &&
+                     std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              seen_ = TakeSnapshot();
+              // Pressed even when the text never came, so a failing test ends.
+              for (Key k : keys)
+                  PushKey(k.word);
+          }) {}
+    ~WhenScreenShows() { Join(); }
+    void Join() {
+        if (helper_.joinable()) helper_.join();
+    }
+    bool Shown() {
+        Join();
+        return shown_;
+    }
+    const Snapshot& Seen() {
+        Join();
+        return seen_;
+    }
+
+  private:
+    Snapshot seen_;
+    bool shown_ = false;
+    std::thread helper_;
+};
+
+// The exit code a call ends the program with; -1 when it returned.
+template <class Call> int ExitCodeOfCall(Call call) {
+    try {
+        call();
+    } catch (const ProgramEnded& ended) {
+        return ended.code;
+    }
+    return -1;
+}
