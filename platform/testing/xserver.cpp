@@ -86,6 +86,10 @@ void ManageWindows(WindowManager& wm) {
         XNextEvent(d, &e);
         if (e.type == MapRequest) {
             XMapWindow(d, e.xmaprequest.window);
+        } else if (e.type == MapNotify && !e.xmap.override_redirect &&
+                   e.xmap.event == DefaultRootWindow(d)) {
+            // A window that comes up gets the keyboard, as on any desktop.
+            XSetInputFocus(d, e.xmap.window, RevertToPointerRoot, CurrentTime);
         } else if (e.type == ConfigureRequest) {
             const XConfigureRequestEvent& r = e.xconfigurerequest;
             XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
