@@ -30,8 +30,12 @@ int16_t Draw(uint16_t below, int16_t offset) {
     return static_cast<int16_t>(RandomBelow(below) + offset);
 }
 
+// The run loops are the program's hot path: its few helpers are always
+// inlined into them, whatever the compiler would weigh.
+#define VORTLE_HOT inline __attribute__((always_inline))
+
 // The four mirror points of (x, y), in the order every plot and erase uses.
-inline void PlotFour(int16_t x, int16_t y, uint16_t colour) {
+VORTLE_HOT void PlotFour(int16_t x, int16_t y, uint16_t colour) {
     PlotPixel(x, y, colour);
     PlotPixel(static_cast<int16_t>(MirrorWidth - x), y, colour);
     PlotPixel(x, static_cast<int16_t>(MirrorHeight - y), colour);
@@ -39,12 +43,12 @@ inline void PlotFour(int16_t x, int16_t y, uint16_t colour) {
               colour);
 }
 
-inline void PlotWalker(const Walker& w) {
+VORTLE_HOT void PlotWalker(const Walker& w) {
     PlotFour(w.X, w.Y, static_cast<uint16_t>(w.Color));
 }
 
 // The ring as a run sees it: the slot count fixed for the run.
-inline void EchoWith(const Walker& w, int16_t echo) {
+VORTLE_HOT void EchoWith(const Walker& w, int16_t echo) {
     EchoPoint& slot = Vortle.EchoRing[Vortle.EchoIndex];
     PlotFour(slot.X, slot.Y, 0);
     slot.X = w.X;
@@ -99,11 +103,14 @@ void StartWalker(Walker& walker) {
     PlaceWalker(walker);
 }
 
-void StepWalker(Walker& walker) {
-    const VortleSettings& s = Vortle.settings;
-    if (RandomBelow(Unsigned(s.Average)) == 0)
+namespace {
+
+// The step rule with the two settings it reads passed in: a run reads them
+// once, and its walkers stay in registers between steps.
+VORTLE_HOT void StepWith(Walker& walker, uint16_t average, uint16_t straight) {
+    if (RandomBelow(average) == 0)
         PlaceWalker(walker);
-    else if (RandomBelow(Unsigned(s.Straight)) == 0)
+    else if (RandomBelow(straight) == 0)
         PickDirection(walker);
 
     int16_t nx = static_cast<int16_t>(walker.X + walker.DX);
@@ -122,6 +129,22 @@ void StepWalker(Walker& walker) {
     }
     walker.X = nx;
     walker.Y = ny;
+}
+
+// What the step rule reads of the settings, as RandomBelow takes it.
+struct StepSettings {
+    uint16_t average, straight;
+};
+
+StepSettings StepSettingsOf(const VortleSettings& s) {
+    return {Unsigned(s.Average), Unsigned(s.Straight)};
+}
+
+} // namespace
+
+void StepWalker(Walker& walker) {
+    const StepSettings s = StepSettingsOf(Vortle.settings);
+    StepWith(walker, s.average, s.straight);
 }
 
 void PlotMirrored(const Walker& walker) {
@@ -152,57 +175,73 @@ void ChooseRunVariant() {
 // settings while a picture draws.
 void RunOneWalkerOneStep() {
     const int16_t echo = EchoInRun(Vortle.settings);
+    const StepSettings s = StepSettingsOf(Vortle.settings);
     Walker a;
     StartWalker(a);
+    uint32_t cycles = 0;
     do {
-        StepWalker(a);
+        ++cycles;
+        StepWith(a, s.average, s.straight);
         PlotWalker(a);
         EchoWith(a, echo);
     } while (!KeyWaiting());
+    Vortle.CyclesRun = cycles;
 }
 
 void RunOneWalkerTwoSteps() {
     const int16_t echo = EchoInRun(Vortle.settings);
+    const StepSettings s = StepSettingsOf(Vortle.settings);
     Walker a;
     StartWalker(a);
+    uint32_t cycles = 0;
     do {
-        StepWalker(a);
-        StepWalker(a);
+        ++cycles;
+        StepWith(a, s.average, s.straight);
+        StepWith(a, s.average, s.straight);
         PlotWalker(a);
         EchoWith(a, echo);
     } while (!KeyWaiting());
+    Vortle.CyclesRun = cycles;
 }
 
 void RunTwoWalkersOneStep() {
     const int16_t echo = EchoInRun(Vortle.settings);
+    const StepSettings s = StepSettingsOf(Vortle.settings);
     Walker a, b;
     StartWalker(a);
     StartWalker(b);
+    uint32_t cycles = 0;
     do {
-        StepWalker(a);
-        StepWalker(b);
+        ++cycles;
+        StepWith(a, s.average, s.straight);
+        StepWith(b, s.average, s.straight);
         PlotWalker(a);
         PlotWalker(b);
         EchoWith(a, echo);
         EchoWith(b, echo);
     } while (!KeyWaiting());
+    Vortle.CyclesRun = cycles;
 }
 
 void RunTwoWalkersTwoSteps() {
     const int16_t echo = EchoInRun(Vortle.settings);
+    const StepSettings s = StepSettingsOf(Vortle.settings);
     Walker a, b;
     StartWalker(a);
     StartWalker(b);
+    uint32_t cycles = 0;
     do {
-        StepWalker(a);
-        StepWalker(a);
-        StepWalker(b);
-        StepWalker(b);
+        ++cycles;
+        StepWith(a, s.average, s.straight);
+        StepWith(a, s.average, s.straight);
+        StepWith(b, s.average, s.straight);
+        StepWith(b, s.average, s.straight);
         PlotWalker(a);
         PlotWalker(b);
         EchoWith(a, echo);
         EchoWith(b, echo);
     } while (!KeyWaiting());
+    Vortle.CyclesRun = cycles;
 }
 
 namespace {
@@ -235,9 +274,12 @@ void StartWalkerTable() {
 
 void RunGeneral() {
     StartWalkerTable();
-    do
+    uint32_t cycles = 0;
+    do {
+        ++cycles;
         GeneralCycle(nullptr);
-    while (!KeyWaiting());
+    } while (!KeyWaiting());
+    Vortle.CyclesRun = cycles;
 }
 
 void RunChosenVariant() {
@@ -259,7 +301,10 @@ void RunBounded(int16_t limit) {
     StartWalkerTable();
     ClearEchoRing();
     int32_t plots = 0;
-    do
+    uint32_t cycles = 0;
+    do {
+        ++cycles;
         GeneralCycle(&plots);
-    while (!KeyWaiting() && plots < limit);
+    } while (!KeyWaiting() && plots < limit);
+    Vortle.CyclesRun = cycles;
 }

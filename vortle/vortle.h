@@ -53,6 +53,8 @@ struct VortleState {
     Walker WalkerTable[WalkerTableSize + 1];
     EchoPoint EchoRing[EchoRingSize + 1];
     int16_t EchoIndex = 1;
+    // Cycles the last run drew, for measurements; nothing in the program reads it.
+    uint32_t CyclesRun = 0;
 
     // A count byte of 0 means not yet set: the first switch into graphics fills it.
     PaletteRecord CurrentPalette = {};

@@ -82,3 +82,11 @@ void ResyncGovernor() {
     governor.pending = 0;
     governor.virtualNow = RealNow() - governor.origin;
 }
+
+bool GovernorPaces() {
+    if (governor.generation != MachineGeneration()) {
+        if (!HaveMachine()) return false;
+        Prepare();
+    }
+    return !governor.off;
+}

@@ -12,6 +12,9 @@ void ChargeTime(uint64_t nanoseconds);
 void SettleGovernor();
 // Forgets any debt, e.g. after the program waited for a key.
 void ResyncGovernor();
+// False when the governor is off for this machine (VPC_SPEED=max): charges
+// then change nothing, and the hot paths may skip them.
+bool GovernorPaces();
 
 // Period costs in nanoseconds, for the operations that charge them.
 constexpr uint64_t CostKeyPoll = 2000;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -19,6 +20,14 @@ namespace {
 
 // ReadKey hands out an extended key in two reads; the second byte waits here.
 int pendingScanCode = -1;
+
+// The ring's indices go with the machine's mapping.
+void ForgetKeyPoll() {
+    TheKeyPollPath.ring = nullptr;
+}
+
+static_assert(offsetof(Machine, keyTail) == offsetof(Machine, keyHead) + sizeof(Machine::keyHead),
+              "the inline poll reads the tail right after the head");
 
 void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
     // Shared (not private) futex: the writer may be another process. The
@@ -69,10 +78,17 @@ uint16_t KeyWordForCharacter(uint8_t ascii) {
     return BiosKeyWord(ScanCodeOf(ascii), ascii);
 }
 
-bool KeyWaiting() {
+KeyPollPath TheKeyPollPath;
+
+bool KeyWaitingFully() {
     ChargeTime(CostKeyPoll);
     if (pendingScanCode >= 0) return true;
     const Machine& m = TheMachine();
+    // Unpaced, the next polls need no charge: they compare the indices inline.
+    if (!GovernorPaces()) {
+        CallWhenMachineGoes(ForgetKeyPoll);
+        TheKeyPollPath.ring = &m.keyHead;
+    }
     return m.keyHead.load(std::memory_order_relaxed) != m.keyTail.load(std::memory_order_acquire);
 }
 
@@ -127,6 +143,7 @@ uint8_t ReadKey() {
     // 0xE0 marks the grey keys of an enhanced keyboard; they read as extended too.
     if (ascii == 0 || (ascii == 0xE0 && (word >> 8) != 0)) {
         pendingScanCode = word >> 8;
+        TheKeyPollPath.ring = nullptr; // the scan code counts as waiting
         return 0;
     }
     return ascii;

@@ -1,12 +1,29 @@
 // The keyboard: BIOS key words in the machine's ring.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+// KeyWaiting's own path, inline: the engines poll once per drawing cycle,
+// and with the governor off a call into the library would cost as much as
+// a good part of the cycle. ring points at the machine's two ring indices
+// (head, then tail) while the poll is nothing but their comparison; it is
+// null while the poll must take the full path (the governor paces the
+// machine, half an extended key is waiting, or there is no machine).
+struct KeyPollPath {
+    const std::atomic<uint32_t>* ring = nullptr;
+};
+extern KeyPollPath TheKeyPollPath;
+bool KeyWaitingFully();
+
 // True when a key is waiting. A load of two indices, never a system call.
-bool KeyWaiting();
+inline bool KeyWaiting() {
+    const std::atomic<uint32_t>* ring = TheKeyPollPath.ring;
+    if (ring == nullptr) return KeyWaitingFully();
+    return ring[0].load(std::memory_order_relaxed) != ring[1].load(std::memory_order_acquire);
+}
 // Waits for a key without spinning. An extended key reads as 0, then its scan code.
 uint8_t ReadKey();
 // Reads one key word (scan code high, ASCII low) as the BIOS gives it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,55 @@ TEST_F(DosRunProgram, AProgramEndsWhenTheProgramThatStartedItEnds) {
     ASSERT_EQ(waitpid(host, &status, 0), host);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "ended as a program whose host is gone ends";
+}
+
+// A program started with a setting it cannot take: one line on standard
+// error, exit code 2, and no machine at all.
+TEST(ProgramStart, ABadSettingOrMachineIsOneLineAndExitCode2) {
+    const std::string huge(10000, '7');
+    const int empty = memfd_create("empty machine", 0); // inherited on purpose
+    ASSERT_GE(empty, 0);
+    const std::string emptyMachine = std::to_string(empty) + "," + std::to_string(empty);
+    struct Case {
+        const char* variable;
+        std::string value;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"VPC_SPEED", "1e-300", "VPC_SPEED=1e-300"},
+        {"VPC_SEED", huge, "VPC_SEED=7777"},
+        {"VPC_DISK", "/no/such/directory", "VPC_DISK=/no/such/directory"},
+        {"VPC_ADAPTER", "cga", "VPC_ADAPTER=cga"},
+        {"VPC_MACHINE_FD", emptyMachine, "VPC_MACHINE_FD does not name a machine"},
+    };
+    for (const Case& c : cases) {
+        int errors[2];
+        ASSERT_EQ(pipe(errors), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            unsetenv("VPC_MACHINE_FD");
+            setenv("VPC_DISPLAY", "headless", 1);
+            setenv(c.variable, c.value.c_str(), 1);
+            dup2(errors[1], 2);
+            execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(errors[1]);
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        close(errors[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.variable;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.variable;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_LT(said.size(), 200u) << said;
+    }
+    close(empty);
 }
 
 TEST_F(DosRunProgram, AnAttachedChildWhoseHostDiesEndsWithExitCode1) {

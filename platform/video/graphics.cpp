@@ -120,11 +120,22 @@ void UpdatePixelPath() {
         p = PixelPath{};
         return;
     }
-    p.origin = &graphics.machine->frame[graphics.view.top][graphics.view.left];
-    p.clipLeft = graphics.clipBox.left - graphics.view.left;
-    p.clipTop = graphics.clipBox.top - graphics.view.top;
-    p.clipWidth = static_cast<uint32_t>(graphics.clipBox.right - graphics.clipBox.left);
-    p.clipHeight = static_cast<uint32_t>(graphics.clipBox.bottom - graphics.clipBox.top);
+    p.origin = reinterpret_cast<FramePixel*>(
+        &graphics.machine->frame[graphics.view.top][graphics.view.left]);
+    // Every part fits 16 bits: the boxes lie on the screen.
+    const int left = graphics.clipBox.left - graphics.view.left;
+    const int top = graphics.clipBox.top - graphics.view.top;
+    const int width = graphics.clipBox.right - graphics.clipBox.left;
+    const int height = graphics.clipBox.bottom - graphics.clipBox.top;
+    const bool whole = graphics.view.left == 0 && graphics.view.top == 0 &&
+                       graphics.view.right == WholeScreen.right &&
+                       graphics.view.bottom == WholeScreen.bottom && left == 0 && top == 0 &&
+                       width == WholeScreen.right && height == WholeScreen.bottom;
+    p.wholeScreen = whole && !GovernorPaces() ? p.origin : nullptr;
+    p.clip = static_cast<uint64_t>(static_cast<uint16_t>(left)) |
+             static_cast<uint64_t>(static_cast<uint16_t>(top)) << 16 |
+             static_cast<uint64_t>(static_cast<uint16_t>(width)) << 32 |
+             static_cast<uint64_t>(static_cast<uint16_t>(height)) << 48;
 }
 
 // The machine whose graphics screen is open, or nullptr (and the error set).
@@ -483,9 +494,13 @@ void PlotPixelFully(int16_t x, int16_t y, uint16_t n) {
     Machine* m = Screen();
     if (m == nullptr) return;
     // The clock is paid a batch of pixels ahead; the inline path counts
-    // them off until the next batch is due.
-    Charge(cost.pixel * PixelsPerCharge);
-    ThePixelPath.pixelsUntilCharge = PixelsPerCharge - 1;
+    // them off until the next batch is due. Unpaced, it never comes back.
+    if (GovernorPaces()) {
+        Charge(cost.pixel * PixelsPerCharge);
+        ThePixelPath.pixelsUntilCharge = PixelsPerCharge - 1;
+    } else {
+        ThePixelPath.pixelsUntilCharge = UnpacedPixels;
+    }
     const int sx = ScreenX(x), sy = ScreenY(y);
     if (Inside(graphics.clipBox, sx, sy)) m->frame[sy][sx] = ColourNumber(n);
 }

@@ -47,23 +47,43 @@ uint16_t DrawColor();
 // call into the library for every pixel would cost several times the pixel
 // itself. Only graphics.cpp changes it; while no screen is open, or when the
 // clock is due its charge, pixelsUntilCharge is 0 and the pixel takes the
-// library's full path.
+// library's full path. With the governor off nothing is counted at all.
+//
+// The path writes the frame buffer's bytes as a type of their own: a store
+// of one cannot change the path's fields, so a run of pixels reads them once
+// instead of after every store. Everyone else reads the same bytes as ever.
+enum class FramePixel : uint8_t {};
 struct PixelPath {
-    uint8_t* origin = nullptr;              // the frame byte of the view's (0, 0)
-    int32_t clipLeft = 0, clipTop = 0;      // the clip box in view coordinates
-    uint32_t clipWidth = 0, clipHeight = 0; // its size less one
+    // The frame's first byte while nothing but the screen's edges holds a
+    // pixel back: the view and the clip box are the whole screen and the
+    // governor is off. The common case then costs one load and two compares.
+    FramePixel* wholeScreen = nullptr;
+    FramePixel* origin = nullptr; // the frame byte of the view's (0, 0)
+    // The clip box in view coordinates, in one word so that a pixel loads it
+    // once: left and top (signed), then width and height less one, 16 bits each.
+    uint64_t clip = 0;
+    // UnpacedPixels while the governor is off: nothing is counted then.
     uint32_t pixelsUntilCharge = 0;
 };
+constexpr uint32_t UnpacedPixels = 0xFFFFFFFF;
 extern PixelPath ThePixelPath;
 void PlotPixelFully(int16_t x, int16_t y, uint16_t n);
 
 inline void PlotPixel(int16_t x, int16_t y, uint16_t n) {
     PixelPath& p = ThePixelPath;
-    if (p.pixelsUntilCharge == 0) return PlotPixelFully(x, y, n);
-    --p.pixelsUntilCharge;
-    if (static_cast<uint32_t>(x - p.clipLeft) <= p.clipWidth &&
-        static_cast<uint32_t>(y - p.clipTop) <= p.clipHeight)
-        p.origin[y * GraphicsWidth + x] = static_cast<uint8_t>(n & 15);
+    if (FramePixel* const screen = p.wholeScreen) {
+        if (static_cast<uint16_t>(x) < GraphicsWidth && static_cast<uint16_t>(y) < GraphicsHeight)
+            screen[y * GraphicsWidth + x] = static_cast<FramePixel>(n & 15);
+        return;
+    }
+    const uint32_t budget = p.pixelsUntilCharge;
+    if (budget == 0) return PlotPixelFully(x, y, n);
+    if (budget != UnpacedPixels) p.pixelsUntilCharge = budget - 1;
+    const uint64_t c = p.clip;
+    const int32_t left = static_cast<int16_t>(c), top = static_cast<int16_t>(c >> 16);
+    const uint32_t width = static_cast<uint16_t>(c >> 32), height = static_cast<uint16_t>(c >> 48);
+    if (static_cast<uint32_t>(x - left) <= width && static_cast<uint32_t>(y - top) <= height)
+        p.origin[y * GraphicsWidth + x] = static_cast<FramePixel>(n & 15);
 }
 
 uint16_t PixelAt(int16_t x, int16_t y); // view-relative, 0 outside the screen

@@ -1,0 +1,310 @@
+// Frostlin in a real xterm with sixel graphics, on an X server of the
+// test's own (Xvfb), read back from an X screenshot: the figure screen's
+// frame outline must lie on its known pixels at the expected scale.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Generous: these wait for programs to start, they time nothing.
+constexpr auto Patience = std::chrono::seconds(40);
+
+std::string FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = to + 1;
+    }
+    return {};
+}
+
+// The environment for programs on the test's X server: the display set,
+// this session's terminal and picture settings left out.
+std::vector<std::string> XEnvironment(const std::string& display) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("DISPLAY=") || entry.starts_with("VPC_") ||
+            entry.starts_with("TERM=") || entry.starts_with("TMUX=") ||
+            entry.starts_with("COLORTERM="))
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("VPC_DISPLAY=terminal");
+    return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int keepFd = -1, int outputFd = -1) {
+    std::vector<char*> argv, envp;
+    std::vector<std::string> a = args, e = env;
+    for (std::string& s : a)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (std::string& s : e)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(outputFd >= 0 ? outputFd : null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd) close(fd);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Runs a program to its end and gives its standard output.
+std::string Capture(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = Spawn(args, env, -1, out[1]);
+    close(out[1]);
+    std::string text;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 1000) < 0) break;
+        if (!(p.revents & (POLLIN | POLLHUP))) continue;
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// An X screenshot in the XWD format, as xwd writes it.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xDEADBEEF;
+        return rgb[static_cast<std::size_t>(y) * width + x];
+    }
+};
+
+uint32_t Card32(const std::string& d, std::size_t at) {
+    const auto b = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[at + i]));
+    };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+bool ReadXwd(const std::string& d, Shot& shot) {
+    if (d.size() < 100) return false;
+    const uint32_t headerSize = Card32(d, 0), depth = Card32(d, 12);
+    const uint32_t width = Card32(d, 16), height = Card32(d, 20), byteOrder = Card32(d, 28);
+    const uint32_t bitsPerPixel = Card32(d, 44), bytesPerLine = Card32(d, 48);
+    const uint32_t colours = Card32(d, 76);
+    if (Card32(d, 4) != 7 || depth != 24 || bitsPerPixel != 32 || width > 10000 || height > 10000)
+        return false;
+    const std::size_t data = headerSize + static_cast<std::size_t>(colours) * 12;
+    if (d.size() < data + static_cast<std::size_t>(bytesPerLine) * height) return false;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.rgb.resize(static_cast<std::size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = data + static_cast<std::size_t>(y) * bytesPerLine + 4 * x;
+            const auto b = [&](std::size_t i) {
+                return static_cast<uint32_t>(static_cast<uint8_t>(d[at + i]));
+            };
+            const uint32_t pixel = byteOrder == 0 ? b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24
+                                                  : b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24;
+            shot.rgb[static_cast<std::size_t>(y) * width + x] = pixel & 0xFFFFFF;
+        }
+    return true;
+}
+
+// The figure screen's frame, as Frostlin draws it on the 640 x 350 screen:
+// the corners of its outer and inner outlines.
+struct Point {
+    int x, y;
+};
+constexpr Point outerOutline[] = {{4, 0},     {635, 0},   {635, 3}, {639, 3}, {639, 346},
+                                  {635, 346}, {635, 349}, {4, 349}, {4, 346}, {0, 346},
+                                  {0, 3},     {4, 3},     {4, 0}};
+constexpr Point innerOutline[] = {{7, 2},     {631, 2},   {631, 5}, {635, 5}, {635, 344},
+                                  {631, 344}, {631, 347}, {7, 347}, {7, 344}, {4, 344},
+                                  {4, 5},     {7, 5},     {7, 2}};
+
+// The screen pixel that shows picture pixel v of total, in a picture of
+// size pixels: screen pixel i shows the pixels from i * total / size on, so
+// v is shown by those whose range holds it; the middle one is taken.
+int Scaled(int v, int size, int total) {
+    auto from = [&](long i) { return static_cast<int>(i * total / size); };
+    int first = -1, last = -1;
+    const long guess = static_cast<long>(v) * size / total;
+    for (long i = std::max(0L, guess - 3); i < std::min<long>(size, guess + 4); ++i)
+        if (from(i) <= v && v < std::max(from(i + 1), from(i) + 1)) {
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
+    return first < 0 ? static_cast<int>(guess) : (first + last) / 2;
+}
+
+struct Placement {
+    int left, top, width, height;
+};
+
+// Every pixel along both outlines shows one colour, not the background's,
+// and the gaps beside them stay dark.
+std::string CheckOutline(const Shot& shot, const Placement& p, uint32_t& frameColour) {
+    auto at = [&](int x, int y) {
+        return shot.At(p.left + Scaled(x, p.width, 640), p.top + Scaled(y, p.height, 350));
+    };
+    frameColour = at(4, 0);
+    if (frameColour == 0 || frameColour == 0xFFFFFF) return "no frame colour at the top left";
+    for (const auto* outline : {outerOutline, innerOutline}) {
+        for (int i = 0; i + 1 < 13; ++i) {
+            const Point a = outline[i], b = outline[i + 1];
+            const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+            for (int k = 0; k <= steps; ++k) {
+                const int x = a.x + (b.x - a.x) * k / std::max(steps, 1);
+                const int y = a.y + (b.y - a.y) * k / std::max(steps, 1);
+                if (at(x, y) != frameColour) {
+                    char what[128];
+                    std::snprintf(what, sizeof what, "outline pixel %d,%d shows %06x, not %06x", x,
+                                  y, at(x, y), frameColour);
+                    return what;
+                }
+            }
+        }
+    }
+    // Between the outlines at the sides, and just outside the picture.
+    if (at(2, 175) == frameColour) return "the gap between the outlines is filled";
+    if (at(637, 175) == frameColour) return "the gap at the right is filled";
+    if (shot.At(p.left - 3, p.top + p.height / 2) == frameColour) return "frame colour left of it";
+    if (shot.At(p.left + p.width + 2, p.top + p.height / 2) == frameColour)
+        return "frame colour right of it";
+    if (shot.At(p.left + p.width / 2, p.top + p.height + 2) == frameColour)
+        return "frame colour below it";
+    return {};
+}
+
+TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
+    const std::string xvfb = FindProgram("Xvfb"), xterm = FindProgram("xterm");
+    const std::string xdotool = FindProgram("xdotool"), xwd = FindProgram("xwd");
+    if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
+        GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
+
+    // Xvfb picks a free display and names it, so tests run side by side.
+    int displayPipe[2];
+    ASSERT_EQ(pipe(displayPipe), 0);
+    const pid_t server = Spawn({xvfb, "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
+                                "1024x768x24", "-nolisten", "tcp", "-br"},
+                               XEnvironment(":0"), displayPipe[1]);
+    close(displayPipe[1]);
+    std::string number;
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        char c;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{displayPipe[0], POLLIN, 0};
+            if (poll(&p, 1, 500) <= 0) continue;
+            if (read(displayPipe[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(displayPipe[0]);
+    }
+    if (number.empty()) {
+        Stop(server);
+        GTEST_SKIP() << "skipped: Xvfb could not start";
+    }
+    const std::string display = ":" + number;
+    const std::vector<std::string> env = XEnvironment(display);
+
+    // A VT340 has sixel graphics; the front end finds that out by asking.
+    const pid_t terminal =
+        Spawn({xterm, "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "12", "-geometry",
+               "80x25+0+0", "-b", "0", "-bw", "0", "+sb", "-e", VPC_FROSTLIN},
+              env);
+    struct Cleanup {
+        pid_t terminal, server;
+        ~Cleanup() {
+            Stop(terminal);
+            Stop(server);
+        }
+    } cleanup{terminal, server};
+
+    // The window's size gives the cell size.
+    int windowWidth = 0, windowHeight = 0;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string geometry =
+            Capture({xdotool, "search", "--class", "xterm", "getwindowgeometry"}, env);
+        const std::size_t at = geometry.find("Geometry: ");
+        if (at != std::string::npos &&
+            std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &windowWidth, &windowHeight) == 2)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (windowWidth == 0) GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
+    const int cellWidth = windowWidth / 80, cellHeight = windowHeight / 25;
+
+    // The picture: 4:3 over the cells of the text screen less the last
+    // row, from a cell boundary, in the middle.
+    Placement p{};
+    p.width = std::min(80 * cellWidth, 24 * cellHeight * 4 / 3);
+    p.height = p.width * 3 / 4;
+    p.left = (80 - (p.width + cellWidth - 1) / cellWidth) / 2 * cellWidth;
+    p.top = (24 - (p.height + cellHeight - 1) / cellHeight) / 2 * cellHeight;
+
+    // A key leaves the title screen for the figures; it is typed again
+    // until the picture shows, in case the first came before Frostlin.
+    std::string problem = "no screenshot";
+    uint32_t frameColour = 0;
+    int attempts = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (attempts++ % 10 == 0) Capture({xdotool, "mousemove", "400", "250", "type", "x"}, env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Shot shot;
+        if (!ReadXwd(Capture({xwd, "-root", "-silent"}, env), shot)) continue;
+        problem = CheckOutline(shot, p, frameColour);
+        if (problem.empty()) break;
+    }
+    EXPECT_EQ(problem, "") << "cells of " << cellWidth << "x" << cellHeight << ", picture "
+                           << p.width << "x" << p.height << " at " << p.left << "," << p.top;
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// vortlebench: the squiggle engine's speed with the governor off, every run
+// variant at its own settings, against a minimal loop of the same step rule
+// that writes the same 8 pixels a walker per cycle into a plain 640x350 array
+// and polls a flag once per cycle; then the fast variants' settings run by
+// the general loop; then the pace at the default speed, as a user sees it.
+//
+//   vortlebench [SECONDS_PER_MEASUREMENT]
+//
+// The last lines are one per run operation: its name and cycles per second.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/base/keys.h"
+#include "platform/dos/random.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/testing.h"
+#include "platform/video/graphics.h"
+#include "vortle/colours.h"
+#include "vortle/engine.h"
+#include "vortle/vortle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsEach = 1.0;
+
+// ---- The minimal loop ----
+
+uint8_t plain[GraphicsHeight][GraphicsWidth];
+std::atomic<bool> stop{false};
+
+struct Point {
+    int16_t x, y;
+};
+Point ring[EchoRingSize + 1];
+
+int16_t Draw(uint16_t below, int16_t offset) {
+    return static_cast<int16_t>(RandomBelow(below) + offset);
+}
+
+void Turn(Walker& w) {
+    do {
+        if (RandomBelow(2) == 1)
+            w.DX = Draw(5, -2);
+        else
+            w.DY = Draw(3, -1);
+    } while (w.DX == 0 && w.DY == 0);
+}
+
+void Place(Walker& w) {
+    do {
+        w.X = Draw(310, 3);
+        w.Y = Draw(172, 2);
+    } while (w.X + w.Y <= 160);
+    Turn(w);
+    w.Color = static_cast<int16_t>(RandomBelow(15) + 1);
+}
+
+inline void Step(Walker& w, uint16_t average, uint16_t straight) {
+    if (RandomBelow(average) == 0)
+        Place(w);
+    else if (RandomBelow(straight) == 0)
+        Turn(w);
+    int16_t nx = static_cast<int16_t>(w.X + w.DX);
+    while (nx >= 320 || nx <= 0) {
+        do
+            w.DX = Draw(5, -2);
+        while (w.DX == 0 && w.DY == 0);
+        nx = static_cast<int16_t>(w.X + w.DX);
+    }
+    int16_t ny = static_cast<int16_t>(w.Y + w.DY);
+    while (ny >= 175 || ny <= 0) {
+        do
+            w.DY = Draw(3, -1);
+        while (w.DX == 0 && w.DY == 0);
+        ny = static_cast<int16_t>(w.Y + w.DY);
+    }
+    w.X = nx;
+    w.Y = ny;
+}
+
+inline void Four(int16_t x, int16_t y, uint8_t c) {
+    plain[y][x] = c;
+    if (640 - x < GraphicsWidth) plain[y][640 - x] = c;
+    if (350 - y < GraphicsHeight) plain[350 - y][x] = c;
+    if (640 - x < GraphicsWidth && 350 - y < GraphicsHeight) plain[350 - y][640 - x] = c;
+}
+
+// Cycles of the minimal loop with this many walkers and steps.
+uint64_t MinimalCycles(int walkers, int steps) {
+    const VortleSettings& s = Vortle.settings;
+    const uint16_t average = static_cast<uint16_t>(s.Average);
+    const uint16_t straight = static_cast<uint16_t>(s.Straight);
+    const int16_t echo = s.Echo;
+    Walker w[2];
+    for (int i = 0; i < walkers; ++i)
+        Place(w[i]);
+    int16_t index = 1;
+    uint64_t cycles = 0;
+    do {
+        ++cycles;
+        for (int i = 0; i < walkers; ++i) {
+            for (int k = 0; k < steps; ++k)
+                Step(w[i], average, straight);
+            Four(w[i].X, w[i].Y, static_cast<uint8_t>(w[i].Color));
+            Point& p = ring[index];
+            Four(p.x, p.y, 0);
+            p = {w[i].X, w[i].Y};
+            if (++index > echo) index = 1;
+        }
+    } while (!stop.load(std::memory_order_relaxed));
+    return cycles;
+}
+
+// ---- Timing ----
+
+// Runs work until a helper ends it after the measurement's time; returns
+// the work's cycles per second.
+template <class Work> double Rate(Work work, bool byKey) {
+    stop = false;
+    std::thread timer([byKey] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(secondsEach));
+        if (byKey)
+            PushKey(KeyWordForCharacter(' '));
+        else
+            stop = true;
+    });
+    const auto start = Clock::now();
+    const uint64_t cycles = work();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    timer.join();
+    ClearKeyboard();
+    return static_cast<double>(cycles) / elapsed;
+}
+
+struct VariantCase {
+    const char* name;
+    void (*run)();
+    int16_t walkers, steps;
+};
+
+const VariantCase Variants[] = {
+    {"RunOneWalkerOneStep", RunOneWalkerOneStep, 1, 1},
+    {"RunOneWalkerTwoSteps", RunOneWalkerTwoSteps, 1, 2},
+    {"RunTwoWalkersOneStep", RunTwoWalkersOneStep, 2, 1},
+    {"RunTwoWalkersTwoSteps", RunTwoWalkersTwoSteps, 2, 2},
+    {"RunGeneral", RunGeneral, 3, 2},
+};
+
+void UseSettings(int16_t walkers, int16_t steps) {
+    Vortle.settings = VortleSettings{};
+    Vortle.settings.VortleCount = walkers;
+    Vortle.settings.StepCount = steps;
+    ClearEchoRing();
+    ClearViewArea();
+}
+
+double EngineRate(void (*run)()) {
+    return Rate(
+        [run] {
+            run();
+            return static_cast<uint64_t>(Vortle.CyclesRun);
+        },
+        true);
+}
+
+void OpenScreen() {
+    EnterGraphicsScreen();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) secondsEach = std::atof(argv[1]);
+    if (!(secondsEach > 0)) secondsEach = 1.0;
+    setenv("VPC_DISPLAY", "headless", 1);
+    SeedRandomWith(1);
+
+    StartTestMachine([](MachineSettings& s) { s.speedMax = true; });
+    ResetVortleState();
+    OpenScreen();
+    double rates[5];
+    std::printf("unthrottled, cycles per second at each run's own settings (Average 1536, "
+                "Echo 4999, Straight 1)\n");
+    std::printf("%-24s %8s %6s %14s %14s %7s\n", "run", "walkers", "steps", "engine",
+                "minimal loop", "ratio");
+    for (int i = 0; i < 5; ++i) {
+        const VariantCase& v = Variants[i];
+        UseSettings(v.walkers, v.steps);
+        rates[i] = EngineRate(v.run);
+        UseSettings(v.walkers, v.steps);
+        const double minimal = Rate([&] { return MinimalCycles(v.walkers, v.steps); }, false);
+        std::printf("%-24s %8d %6d %14.0f %14.0f %7.2f\n", v.name, v.walkers, v.steps, rates[i],
+                    minimal, rates[i] / minimal);
+    }
+    std::printf("\nthe fast variants' settings drawn by RunGeneral instead\n");
+    for (int i = 0; i < 4; ++i) {
+        const VariantCase& v = Variants[i];
+        UseSettings(v.walkers, v.steps);
+        const double general = EngineRate(RunGeneral);
+        std::printf("%-24s %14.0f   RunGeneral %14.0f   fast/general %5.2f\n", v.name, rates[i],
+                    general, rates[i] / general);
+    }
+    ReturnToTextMode();
+
+    // At the default speed the governor paces the machine as a period EGA PC.
+    StartTestMachine([](MachineSettings& s) {
+        s.speedMax = false;
+        s.speed = 1;
+    });
+    ResetVortleState();
+    OpenScreen();
+    UseSettings(1, 1);
+    const double paced = EngineRate(RunOneWalkerOneStep);
+    std::printf("\nat the default speed, RunOneWalkerOneStep: %.0f cycles/s = %.0f plots/s "
+                "(%.0f pixel writes/s)\n",
+                paced, paced, paced * 8);
+    ReturnToTextMode();
+
+    std::printf("\n");
+    for (int i = 0; i < 5; ++i)
+        std::printf("%s %.0f\n", Variants[i].name, rates[i]);
+    return 0;
+}
