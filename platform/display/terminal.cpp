@@ -362,6 +362,7 @@ void LeaveLastScreen(Presenter& p) {
     Present(p, m, Clock::now());
     GiveBackTerminal();
     if (m.displayMode == EgaGraphicsMode) return;
+    const ScreenReading reading; // a child that outlived its parent may still draw
     TextScreen text;
     text.cells = VisibleTextPage(m);
     text.monochrome = m.displayMode == MonoTextMode;
