@@ -8,7 +8,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          zlib1g-dev libsdl2-dev libcups2-dev console-setup-linux hershey-fonts-data tmux
+          zlib1g-dev libsdl2-dev libcups2-dev cups-daemon console-setup-linux hershey-fonts-data tmux
           libchafa-dev libsixel-dev xterm xvfb x11-apps xdotool fonts-dejavu-core
           libx11-dev libxtst-dev)
 

@@ -125,7 +125,7 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
             return Fail(error, "VPC_MEMORY", v, "kilobytes of conventional memory, 0 to 640");
         s.memoryKb = static_cast<int32_t>(kb);
     }
-    std::string printer = "LPT1.PRN";
+    std::string printer = "auto";
     if (const char* v = std::getenv("VPC_PRINTER"); v && *v) printer = v;
     if (!CopySetting(s.printer, printer))
         return Fail(error, "VPC_PRINTER", printer, "a file or device of a shorter path");

@@ -264,9 +264,7 @@ uint8_t PortIn(uint16_t port) {
     }
     // A printer that cannot take a byte (its file cannot be written) shows
     // as one switched off, so a program asks before it prints, not after.
-    if (port == ParallelPortBase + 1)
-        return m.printerStatus == PrinterStatusReady && !PrinterAnswers() ? PrinterStatusOff
-                                                                          : m.printerStatus;
+    if (port == ParallelPortBase + 1) return PrinterPortStatus();
     return 0xFF;
 }
 

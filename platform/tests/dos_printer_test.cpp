@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "dos_test_drives.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/printer_port.h"
 
 using namespace testdrives;
 
@@ -77,6 +82,58 @@ TEST_F(DosPrinter, APrinterThatIsOffOrCannotBeWrittenSaysSoAndIsDeviceWriteFault
         EXPECT_EQ(code, 160) << printer;
         EXPECT_NE(ScreenDump().find("Runtime error 160."), std::string::npos) << printer;
     }
+}
+
+// The code of one printer write with checking off; 0 when it went through.
+uint16_t UncheckedWrite(std::string_view line) {
+    SetIoChecking(false);
+    PrinterWriteLine(line);
+    const uint16_t code = IoResult();
+    SetIoChecking(true);
+    return code;
+}
+
+TEST_F(DosPrinter, APipeWithoutAReaderIsAPrinterThatDoesNotAnswerAndNeverWaits) {
+    const std::string fifo = (drives.start / "printer.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    StartWithPrinter(fifo);
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusOff);
+    EXPECT_EQ(UncheckedWrite("lost"), DeviceWriteFault);
+}
+
+TEST_F(DosPrinter, APipeWhoseReaderGoesAwayIsAWriteFaultAndNoDeath) {
+    const std::string fifo = (drives.start / "printer.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    StartWithPrinter(fifo);
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    EXPECT_EQ(UncheckedWrite("first"), 0);
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got, 7), "first\r\n");
+    close(reader);
+    // SIGPIPE keeps its default action here: the write raising it would end the test.
+    EXPECT_EQ(UncheckedWrite("second"), DeviceWriteFault);
+    ClosePrinter();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(DosPrinter, WithoutASettingItPrintsToTheFileWhenCupsHasNoDefaultPrinter) {
+    // An address where no spooler listens: CUPS has no default to offer.
+    setenv("CUPS_SERVER", (drives.start / "no-cups.sock").c_str(), 1);
+    StartWithPrinter("auto");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    PrinterWriteLine("auto");
+    ClosePrinter();
+    unsetenv("CUPS_SERVER");
+    EXPECT_EQ(ReadHostFile(drives.start / "LPT1.PRN"), "auto\r\n");
+}
+
+TEST(PrinterText, CodePage437BecomesUtf8AndControlCharactersStay) {
+    EXPECT_EQ(PrintableUtf8("a\xC9\xCD\r\n\f\x01"), "a\u2554\u2550\r\n\f\x01");
 }
 
 TEST(DosFreeMemory, FollowsTheMachinesMemorySetting) {

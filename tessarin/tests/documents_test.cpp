@@ -153,7 +153,10 @@ const PrinterBackend CapturingPrinter{"capture", [](const char*) { return true; 
                                           printed.append(bytes, count);
                                           return true;
                                       },
-                                      [] { ++printerClosings; }};
+                                      [] {
+                                          ++printerClosings;
+                                          return true;
+                                      }};
 
 std::string PrintedPage(int first, int count) {
     std::string page = "\r\n\r\n";
