@@ -2,6 +2,7 @@
 // user's terminal and turns the terminal's input into key words.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -427,6 +428,8 @@ bool StartTerminal(std::string& error) {
     // The safety net for a way out that does not pass through stop().
     if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
     session.thread = std::thread(RunTerminal);
+    // Named, so its cost can be told from the program's (tools/termbench).
+    pthread_setname_np(session.thread.native_handle(), "vpc-terminal");
     return true;
 }
 

@@ -103,35 +103,38 @@ void AppendSixel(const ScaledPicture& picture, const uint8_t (&palette)[16], int
             AppendNumber(out, (((rgb >> shift) & 0xFF) * 100 + 127) / 255);
         }
     }
-    std::vector<uint8_t> bits(static_cast<std::size_t>(picture.width));
+    // One pass over a band of six rows gives every colour's sixels.
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    std::vector<uint8_t> bits(16 * width);
     for (int top = y0; top < y1; top += 6) {
         const int bottom = std::min(y1, top + 6);
-        bool present[16] = {};
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                present[picture.At(x, y)] = true;
+        std::fill(bits.begin(), bits.end(), 0);
+        int ends[16] = {}; // one past each colour's last column
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t bit = static_cast<uint8_t>(1u << (y - top));
+            const uint8_t* row = &picture.numbers[static_cast<std::size_t>(y) * width];
+            for (std::size_t x = 0; x < width; ++x)
+                bits[row[x] * width + x] |= bit;
+        }
+        for (int c = 0; c < 16; ++c)
+            for (int x = picture.width; x > 0; --x)
+                if (bits[c * width + x - 1] != 0) {
+                    ends[c] = x;
+                    break;
+                }
         bool first = true;
         for (int c = 0; c < 16; ++c) {
-            if (!present[c]) continue;
-            for (int x = 0; x < picture.width; ++x) {
-                uint8_t b = 0;
-                for (int y = top; y < bottom; ++y)
-                    if (picture.At(x, y) == c) b |= static_cast<uint8_t>(1u << (y - top));
-                bits[x] = b;
-            }
-            // Trailing empty columns need not be sent.
-            int end = picture.width;
-            while (end > 0 && bits[end - 1] == 0)
-                --end;
+            if (ends[c] == 0) continue;
+            const uint8_t* b = &bits[c * width];
             if (!first) out += '$';
             first = false;
             out += '#';
             AppendNumber(out, static_cast<unsigned>(c));
-            for (int x = 0; x < end;) {
+            for (int x = 0; x < ends[c];) {
                 int run = 1;
-                while (x + run < end && bits[x + run] == bits[x])
+                while (x + run < ends[c] && b[x + run] == b[x])
                     ++run;
-                AppendRun(out, static_cast<char>('?' + bits[x]), run);
+                AppendRun(out, static_cast<char>('?' + b[x]), run);
                 x += run;
             }
         }

@@ -4,6 +4,9 @@
 //
 //   termbench            all figures
 //   termbench --quick    one second per live run instead of three
+//
+// Every output kind: half blocks, quadrants, sextants, sixel and kitty, and
+// libchafa's encoders beside ours for one full picture.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,8 +22,14 @@
 #include <string>
 #include <vector>
 
+#include <chafa.h>
+#include <dirent.h>
+
+#include "platform/base/adapter_look.h"
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
+#include "platform/display/terminal_pixels.h"
+#include "platform/display/terminal_symbols.h"
 #include "platform/dos/random.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
@@ -105,15 +114,13 @@ struct FrameFigures {
 
 // The first frame drawn whole, then frames after a change each.
 template <typename Compose, typename Change>
-FrameFigures MeasureFrames(ColourDepth depth, int columns, int rows, int frames, Compose compose,
-                           Change change) {
+FrameFigures MeasureFrames(ColourDepth depth, int frames, Compose compose, Change change) {
     TerminalWriter writer;
     writer.depth = depth;
     TerminalFrame frame;
     std::string out;
     auto send = [&] {
-        ClearTerminalFrame(frame, columns, rows);
-        compose(frame);
+        compose(frame); // sizes the frame too
         out.clear();
         WriteFrameChanges(writer, frame, out);
     };
@@ -132,13 +139,36 @@ FrameFigures MeasureFrames(ColourDepth depth, int columns, int rows, int frames,
     return f;
 }
 
-FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, int linesPerFrame) {
+FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, PictureKind kind,
+                            int linesPerFrame) {
     auto picture = std::make_unique<Picture>();
     AddLines(*picture, 400);
+    if (kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
+        // Pixels: cells of 10x20, the writer of changes alone.
+        const PixelLayout layout = PixelLayoutFor(kind, columns, rows, 10, 20);
+        PixelScreen screen;
+        std::string out;
+        WritePixelChanges(screen, kind, picture->pixels, picture->palette, layout, out);
+        FrameFigures f;
+        f.first = out.size();
+        std::size_t total = 0;
+        const int frames = 50;
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i) {
+            AddLines(*picture, linesPerFrame);
+            out.clear();
+            WritePixelChanges(screen, kind, picture->pixels, picture->palette, layout, out);
+            total += out.size();
+        }
+        f.composeMs = SecondsSince(start) * 1000 / frames;
+        f.perFrame = static_cast<double>(total) / frames;
+        return f;
+    }
     return MeasureFrames(
-        depth, columns, rows, 100,
+        depth, 100,
         [&](TerminalFrame& frame) {
-            ComposeGraphicsScreen(picture->pixels, picture->palette, depth, frame);
+            PrepareTerminalFrame(frame, columns, rows, true, kind);
+            ComposeSymbolScreen(picture->pixels, picture->palette, depth, kind, frame);
         },
         [&] { AddLines(*picture, linesPerFrame); });
 }
@@ -155,7 +185,11 @@ FrameFigures TextFrames(ColourDepth depth, int cellsPerFrame) {
     screen.cells = page;
     screen.cursorShape = 0x2000;
     return MeasureFrames(
-        depth, 80, 25, 200, [&](TerminalFrame& frame) { ComposeTextScreen(screen, depth, frame); },
+        depth, 200,
+        [&](TerminalFrame& frame) {
+            PrepareTerminalFrame(frame, 80, 25, false, PictureKind::Quadrants);
+            ComposeTextScreen(screen, depth, frame);
+        },
         [&] {
             for (int k = 0; k < cellsPerFrame; ++k)
                 putRandomCell(Next(2000));
@@ -166,29 +200,148 @@ const char* DepthName(ColourDepth depth) {
     return depth == ColourDepth::TrueColour ? "24-bit" : "16 colours";
 }
 
+constexpr PictureKind allKinds[] = {PictureKind::HalfBlocks, PictureKind::Quadrants,
+                                    PictureKind::Sextants, PictureKind::Sixel, PictureKind::Kitty};
+
 void ReportFrames() {
-    std::printf("Bytes per frame (composer and writer alone)\n");
-    std::printf("  %-44s %10s %12s %10s\n", "", "first", "per frame", "ms/frame");
+    std::printf("Bytes per frame (composer and writer alone; pixels in cells of 10x20)\n");
+    std::printf("  %-52s %10s %12s %10s\n", "", "first", "per frame", "ms/frame");
     for (ColourDepth depth : {ColourDepth::Ansi16, ColourDepth::TrueColour}) {
         struct Case {
             int columns, rows, lines;
         };
-        for (const Case c :
-             {Case{80, 25, 20}, Case{80, 25, 500}, Case{200, 60, 20}, Case{200, 60, 500}}) {
-            const FrameFigures f = GraphicsFrames(c.columns, c.rows, depth, c.lines);
-            char what[64];
-            std::snprintf(what, sizeof what, "graphics %dx%d, %s, %d lines/frame", c.columns,
-                          c.rows, DepthName(depth), c.lines);
-            std::printf("  %-44s %10zu %12.0f %10.2f\n", what, f.first, f.perFrame, f.composeMs);
+        for (PictureKind kind : allKinds) {
+            const bool pixels = kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+            if (pixels && depth == ColourDepth::Ansi16) continue; // pixels know no depth
+            for (const Case c : {Case{80, 25, 20}, Case{80, 25, 500}, Case{200, 60, 20},
+                                 Case{200, 60, 500}, Case{4000, 2000, 20}}) {
+                const FrameFigures f = GraphicsFrames(c.columns, c.rows, depth, kind, c.lines);
+                char what[80];
+                std::snprintf(what, sizeof what, "%s %dx%d, %s, %d lines/frame",
+                              PictureKindName(kind), c.columns, c.rows,
+                              pixels ? "pixels" : DepthName(depth), c.lines);
+                std::printf("  %-52s %10zu %12.0f %10.2f\n", what, f.first, f.perFrame,
+                            f.composeMs);
+            }
         }
         for (int cells : {10, 200}) {
             const FrameFigures f = TextFrames(depth, cells);
-            char what[64];
+            char what[80];
             std::snprintf(what, sizeof what, "text 80x25, %s, %d cells/frame", DepthName(depth),
                           cells);
-            std::printf("  %-44s %10zu %12.0f %10.2f\n", what, f.first, f.perFrame, f.composeMs);
+            std::printf("  %-52s %10zu %12.0f %10.2f\n", what, f.first, f.perFrame, f.composeMs);
         }
     }
+}
+
+// --- One full picture: our encoders against libchafa's.
+
+template <typename Encode> double MillisecondsEach(int times, Encode encode) {
+    const auto start = Clock::now();
+    for (int i = 0; i < times; ++i)
+        encode();
+    return SecondsSince(start) * 1000 / times;
+}
+
+void ReportFullPicture() {
+    auto picture = std::make_unique<Picture>();
+    AddLines(*picture, 2000);
+    std::printf("\nOne full 640x350 picture, encoded (80x25 cells of 10x20)\n");
+    std::printf("  %-52s %10s %12s\n", "", "bytes", "ms");
+    for (PictureKind kind : allKinds) {
+        std::string out;
+        double ms;
+        if (kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
+            const PixelLayout layout = PixelLayoutFor(kind, 80, 25, 10, 20);
+            ms = MillisecondsEach(50, [&] {
+                PixelScreen screen;
+                out.clear();
+                WritePixelChanges(screen, kind, picture->pixels, picture->palette, layout, out);
+            });
+        } else {
+            ms = MillisecondsEach(50, [&] {
+                TerminalFrame frame;
+                PrepareTerminalFrame(frame, 80, 25, true, kind);
+                ComposeSymbolScreen(picture->pixels, picture->palette, ColourDepth::TrueColour,
+                                    kind, frame);
+                TerminalWriter writer;
+                writer.depth = ColourDepth::TrueColour;
+                out.clear();
+                WriteFrameChanges(writer, frame, out);
+            });
+        }
+        char what[80];
+        std::snprintf(what, sizeof what, "ours: %s", PictureKindName(kind));
+        std::printf("  %-52s %10zu %12.2f\n", what, out.size(), ms);
+        std::printf("ENCODE kind=%s bytes=%zu ms=%.3f\n", PictureKindName(kind), out.size(), ms);
+    }
+    // libchafa given the same picture in RGB at 640x350, scaling it itself.
+    std::vector<uint8_t> rgb(GraphicsWidth * GraphicsHeight * 3);
+    for (int y = 0; y < GraphicsHeight; ++y)
+        for (int x = 0; x < GraphicsWidth; ++x) {
+            const uint32_t c = HardwareColourRgb(picture->palette[picture->pixels[y][x]]);
+            uint8_t* p = &rgb[(y * GraphicsWidth + x) * 3];
+            p[0] = static_cast<uint8_t>(c >> 16);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c);
+        }
+    ChafaTermDb* db = chafa_term_db_get_default();
+    // A terminal description with sixel and kitty sequences.
+    const char* kittyEnv[] = {"TERM=xterm-kitty", nullptr};
+    const char* mltermEnv[] = {"TERM=mlterm", nullptr};
+    ChafaTermInfo* info = chafa_term_db_detect(db, const_cast<gchar**>(kittyEnv));
+    ChafaTermInfo* sixels = chafa_term_db_detect(db, const_cast<gchar**>(mltermEnv));
+    chafa_term_info_supplement(info, sixels);
+    struct ChafaCase {
+        const char* name;
+        ChafaPixelMode mode;
+        ChafaSymbolTags tags;
+    };
+    const ChafaCase chafaCases[] = {
+        {"halfblocks", CHAFA_PIXEL_MODE_SYMBOLS,
+         static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SPACE)},
+        {"quadrants", CHAFA_PIXEL_MODE_SYMBOLS,
+         static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_QUAD | CHAFA_SYMBOL_TAG_HALF |
+                                      CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID)},
+        {"sextants", CHAFA_PIXEL_MODE_SYMBOLS,
+         static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_HALF |
+                                      CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID)},
+        {"sixel", CHAFA_PIXEL_MODE_SIXELS, CHAFA_SYMBOL_TAG_NONE},
+        {"kitty", CHAFA_PIXEL_MODE_KITTY, CHAFA_SYMBOL_TAG_NONE},
+    };
+    for (const ChafaCase& c : chafaCases) {
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_pixel_mode(config, c.mode);
+        chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        chafa_canvas_config_set_cell_geometry(config, 10, 20);
+        chafa_canvas_config_set_geometry(config, 64, 24);
+        ChafaSymbolMap* symbols = nullptr;
+        if (c.mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+            symbols = chafa_symbol_map_new();
+            chafa_symbol_map_add_by_tags(symbols, c.tags);
+            chafa_canvas_config_set_symbol_map(config, symbols);
+            chafa_canvas_config_set_geometry(config, 67, 25);
+        }
+        std::size_t bytes = 0;
+        const double ms = MillisecondsEach(20, [&] {
+            ChafaCanvas* canvas = chafa_canvas_new(config);
+            chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), GraphicsWidth,
+                                         GraphicsHeight, GraphicsWidth * 3);
+            GString* text = chafa_canvas_print(canvas, info);
+            bytes = text->len;
+            g_string_free(text, TRUE);
+            chafa_canvas_unref(canvas);
+        });
+        char what[80];
+        std::snprintf(what, sizeof what, "libchafa: %s", c.name);
+        std::printf("  %-52s %10zu %12.2f\n", what, bytes, ms);
+        std::printf("ENCODE kind=chafa-%s bytes=%zu ms=%.3f\n", c.name, bytes, ms);
+        if (symbols) chafa_symbol_map_unref(symbols);
+        chafa_canvas_config_unref(config);
+    }
+    chafa_term_info_unref(sixels);
+    chafa_term_info_unref(info);
 }
 
 // --- Bytes per second from the real front end in a pseudo-terminal.
@@ -200,15 +353,57 @@ struct LiveRun {
     const char* typed;    // keys that start it changing the screen
     const char* speed;
     int columns, rows;
+    const char* graphics; // VPC_TERMINAL_GRAPHICS
 };
 
-double MeasureLive(const LiveRun& run, const char* colorTerm, double seconds) {
+struct LiveFigures {
+    double bytesPerSecond = -1;
+    double framesPerSecond = 0;
+    double frontEndCpu = 0; // share of one processor taken by the front end thread
+};
+
+// The front end thread's processor time so far, in seconds.
+double FrontEndSeconds(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (!tasks) return 0;
+    double seconds = 0;
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = dir + "/" + e->d_name;
+        char name[64] = {};
+        if (FILE* f = std::fopen((task + "/comm").c_str(), "r")) {
+            if (!std::fgets(name, sizeof name, f)) name[0] = 0;
+            std::fclose(f);
+        }
+        if (std::strncmp(name, "vpc-terminal", 12) != 0) continue;
+        if (FILE* f = std::fopen((task + "/stat").c_str(), "r")) {
+            char line[1024] = {};
+            if (std::fgets(line, sizeof line, f)) {
+                const char* after = std::strrchr(line, ')');
+                unsigned long user = 0, system = 0;
+                if (after &&
+                    std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                                &user, &system) == 2)
+                    seconds = static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
+            }
+            std::fclose(f);
+        }
+    }
+    closedir(tasks);
+    return seconds;
+}
+
+LiveFigures MeasureLive(const LiveRun& run, const char* colorTerm, double seconds) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(run.columns);
     size.ws_row = static_cast<unsigned short>(run.rows);
+    size.ws_xpixel = static_cast<unsigned short>(run.columns * 10);
+    size.ws_ypixel = static_cast<unsigned short>(run.rows * 20);
     int master = -1;
+    LiveFigures figures;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) return -1;
+    if (pid < 0) return figures;
     if (pid == 0) {
         setenv("VPC_DISPLAY", "terminal", 1);
         setenv("TERM", "xterm-256color", 1);
@@ -218,6 +413,8 @@ double MeasureLive(const LiveRun& run, const char* colorTerm, double seconds) {
             unsetenv("COLORTERM");
         setenv("VPC_SPEED", run.speed, 1);
         setenv("VPC_DISK", TERMBENCH_DISK, 0);
+        setenv("VPC_TERMINAL_GRAPHICS", run.graphics, 1);
+        unsetenv("TMUX");
         char seconds_[32];
         std::snprintf(seconds_, sizeof seconds_, "%g", seconds + 1);
         setenv("TERMBENCH_SECONDS", seconds_, 1);
@@ -229,30 +426,38 @@ double MeasureLive(const LiveRun& run, const char* colorTerm, double seconds) {
         _exit(127);
     }
     std::size_t bytes = 0;
+    int frames = 0;
     bool counting = false;
-    Clock::time_point start = Clock::now(), started = start;
+    double cpuAtStart = 0;
+    Clock::time_point start = Clock::now(), started = start, lastBytes = start;
     char buffer[65536];
     for (;;) {
-        if (!counting && SecondsSince(started) > 0.5) {
+        if (!counting && SecondsSince(started) > 0.8) {
             // The first screen is drawn; from here on only the changes count.
             if (run.typed) [[maybe_unused]]
                 ssize_t n = write(master, run.typed, std::strlen(run.typed));
             counting = true;
             bytes = 0;
+            frames = 0;
             start = Clock::now();
+            cpuAtStart = FrontEndSeconds(pid);
         }
         if (counting && SecondsSince(start) >= seconds) break;
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 20) < 0) break;
+        if (poll(&p, 1, 5) < 0) break;
         if (p.revents & POLLIN) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) break;
+            // Frames come at least 16 ms apart: bytes after a pause start one.
+            if (std::chrono::duration<double>(Clock::now() - lastBytes).count() > 0.012) ++frames;
+            lastBytes = Clock::now();
             bytes += static_cast<std::size_t>(n);
         } else if (p.revents & (POLLHUP | POLLERR)) {
             break;
         }
     }
     const double elapsed = SecondsSince(start);
+    figures.frontEndCpu = (FrontEndSeconds(pid) - cpuAtStart) / elapsed;
     kill(pid, SIGTERM);
     // Drain so the program is not stuck writing while it ends.
     for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
@@ -261,28 +466,46 @@ double MeasureLive(const LiveRun& run, const char* colorTerm, double seconds) {
     }
     waitpid(pid, nullptr, 0);
     close(master);
-    return static_cast<double>(bytes) / elapsed;
+    figures.bytesPerSecond = static_cast<double>(bytes) / elapsed;
+    figures.framesPerSecond = frames / elapsed;
+    return figures;
 }
 
 void ReportLive(const std::string& self, double seconds) {
     const std::string frostlin = std::string(TERMBENCH_DISK) + "/FROSTLIN.EXE";
-    const LiveRun runs[] = {
-        {"random lines, unthrottled, 100x30", self, "--draw-lines", nullptr, "max", 100, 30},
-        {"random lines, unthrottled, 200x60", self, "--draw-lines", nullptr, "max", 200, 60},
-        {"Frostlin growing, period speed, 100x30", frostlin, nullptr, " ", "1", 100, 30},
-        {"random text cells, unthrottled, 80x25", self, "--write-text", nullptr, "max", 80, 25},
+    std::vector<LiveRun> runs = {
+        {"random text cells, unthrottled", self, "--write-text", nullptr, "max", 80, 25,
+         "quadrants"},
     };
-    std::printf("\nBytes per second from the front end in a pseudo-terminal (%.0f s each)\n",
-                seconds);
-    std::printf("  %-44s %14s %14s\n", "", "16 colours", "24-bit");
+    for (const char* graphics : {"halfblocks", "quadrants", "sextants", "sixel", "kitty"})
+        for (const char* speed : {"max", "1"})
+            for (const int columns : {80, 200})
+                runs.push_back({speed[0] == 'm' ? "Frostlin growing, unthrottled"
+                                                : "Frostlin growing, default pace",
+                                frostlin, nullptr, " ", speed, columns, columns == 80 ? 25 : 60,
+                                graphics});
+    std::printf(
+        "\nThe front end in a pseudo-terminal (%.0f s each; 24-bit colour; cells of 10x20)\n",
+        seconds);
+    std::printf("  %-44s %-10s %8s %10s %8s %10s %8s\n", "", "kind", "size", "bytes/s", "frames/s",
+                "bytes/frm", "cpu %");
     for (const LiveRun& run : runs) {
         if (access(run.program.c_str(), X_OK) != 0) {
             std::printf("  %-44s (no %s)\n", run.what, run.program.c_str());
             continue;
         }
-        const double ansi = MeasureLive(run, nullptr, seconds);
-        const double rgb = MeasureLive(run, "truecolor", seconds);
-        std::printf("  %-44s %14.0f %14.0f\n", run.what, ansi, rgb);
+        const LiveFigures f = MeasureLive(run, "truecolor", seconds);
+        char size[16];
+        std::snprintf(size, sizeof size, "%dx%d", run.columns, run.rows);
+        const double perFrame = f.framesPerSecond > 0 ? f.bytesPerSecond / f.framesPerSecond : 0;
+        std::printf("  %-44s %-10s %8s %10.0f %8.1f %10.0f %8.1f\n", run.what, run.graphics, size,
+                    f.bytesPerSecond, f.framesPerSecond, perFrame, 100 * f.frontEndCpu);
+        std::printf("LIVE what=\"%s\" kind=%s size=%s speed=%s bytes_per_second=%.0f "
+                    "frames_per_second=%.1f bytes_per_frame=%.0f frontend_cpu_percent=%.1f "
+                    "cpu_ms_per_frame=%.2f\n",
+                    run.what, run.graphics, size, run.speed, f.bytesPerSecond, f.framesPerSecond,
+                    perFrame, 100 * f.frontEndCpu,
+                    f.framesPerSecond > 0 ? 1000 * f.frontEndCpu / f.framesPerSecond : 0.0);
     }
 }
 
@@ -305,6 +528,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ReportFrames();
+    ReportFullPicture();
     ReportLive(SelfPath(), mode == "--quick" ? 1.0 : 3.0);
     return 0;
 }
