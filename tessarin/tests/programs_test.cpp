@@ -27,6 +27,7 @@ class ProgramStart : public TessarinTest {
         HideCursor();
         SetTextBackground(1);
         ClearWindow();
+        SetAsideMenuBar();
         BuildLauncherMenu();
         ShowMenuBar(Tessarin.LauncherMenuBar);
         ShowStatusLine();
