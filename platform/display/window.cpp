@@ -442,7 +442,7 @@ bool OpenWindow(Presenter& p, std::string& error) {
     const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
     p.title = program_invocation_short_name;
     p.window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                size.width, size.height, SDL_WINDOW_RESIZABLE);
+                                size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (p.window == nullptr) {
         error = std::string("vpc: cannot open a window: ") + SDL_GetError();
         return false;
@@ -462,6 +462,9 @@ bool OpenWindow(Presenter& p, std::string& error) {
         error = std::string("vpc: cannot draw in the window: ") + SDL_GetError();
         return false;
     }
+    // Shown only now: a renderer may make the window anew, and the desktop
+    // should see one window, not two in a row.
+    SDL_ShowWindow(p.window);
     SDL_SetTextureScaleMode(p.screen, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
     SDL_StartTextInput();

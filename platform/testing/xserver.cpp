@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -49,6 +50,103 @@ pid_t WindowPid(Display* d, Window w) {
 }
 
 } // namespace
+
+struct WindowManager {
+    Display* display = nullptr;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+namespace {
+
+Atom Intern(Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
+
+void SetAtoms(Display* d, Window w, const char* property, std::vector<Atom> atoms) {
+    XChangeProperty(d, w, Intern(d, property), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+void ManageWindows(WindowManager& wm) {
+    Display* d = wm.display;
+    const Atom state = Intern(d, "_NET_WM_STATE"), full = Intern(d, "_NET_WM_STATE_FULLSCREEN");
+    struct Saved {
+        Window window;
+        int x, y, width, height;
+    };
+    std::vector<Saved> saved;
+    while (!wm.stop.load()) {
+        if (XPending(d) == 0) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 50);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapRequest) {
+            XMapWindow(d, e.xmaprequest.window);
+        } else if (e.type == MapNotify && !e.xmap.override_redirect &&
+                   e.xmap.event == DefaultRootWindow(d)) {
+            // A window that comes up gets the keyboard, as on any desktop.
+            XSetInputFocus(d, e.xmap.window, RevertToPointerRoot, CurrentTime);
+        } else if (e.type == ConfigureRequest) {
+            const XConfigureRequestEvent& r = e.xconfigurerequest;
+            XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+            XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        } else if (e.type == ClientMessage && e.xclient.message_type == state &&
+                   (static_cast<Atom>(e.xclient.data.l[1]) == full ||
+                    static_cast<Atom>(e.xclient.data.l[2]) == full)) {
+            const Window w = e.xclient.window;
+            auto was = std::find_if(saved.begin(), saved.end(),
+                                    [w](const Saved& s) { return s.window == w; });
+            const bool isFull = was != saved.end();
+            const long action = e.xclient.data.l[0]; // 0 remove, 1 add, 2 toggle
+            const bool wantFull = action == 2 ? !isFull : action == 1;
+            if (wantFull && !isFull) {
+                XWindowAttributes a;
+                XGetWindowAttributes(d, w, &a);
+                saved.push_back({w, a.x, a.y, a.width, a.height});
+                XMoveResizeWindow(d, w, 0, 0, DisplayWidth(d, DefaultScreen(d)),
+                                  DisplayHeight(d, DefaultScreen(d)));
+                SetAtoms(d, w, "_NET_WM_STATE", {full});
+            } else if (!wantFull && isFull) {
+                XMoveResizeWindow(d, w, was->x, was->y, was->width, was->height);
+                saved.erase(was);
+                SetAtoms(d, w, "_NET_WM_STATE", {});
+            }
+        }
+        XFlush(d);
+    }
+}
+
+} // namespace
+
+bool StartWindowManager(XServer& s, std::string& why) {
+    Display* d = XOpenDisplay(DisplayName(s).c_str());
+    if (d == nullptr) {
+        why = "cannot connect to " + DisplayName(s);
+        return false;
+    }
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    // Programs know a window manager by this check window and what it supports.
+    const Window check = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    for (Window w : {root, check})
+        XChangeProperty(d, w, Intern(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+    const char name[] = "testwm";
+    XChangeProperty(d, check, Intern(d, "_NET_WM_NAME"), Intern(d, "UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name), 6);
+    SetAtoms(d, root, "_NET_SUPPORTED",
+             {Intern(d, "_NET_WM_STATE"), Intern(d, "_NET_WM_STATE_FULLSCREEN"),
+              Intern(d, "_NET_SUPPORTING_WM_CHECK")});
+    XSync(d, False);
+    s.manager = new WindowManager;
+    s.manager->display = d;
+    s.manager->thread = std::thread(ManageWindows, std::ref(*s.manager));
+    return true;
+}
 
 bool StartXServer(XServer& s, std::string& why) {
     int ready[2];
@@ -112,6 +210,13 @@ bool StartXServer(XServer& s, std::string& why) {
 }
 
 void StopXServer(XServer& s) {
+    if (s.manager) {
+        s.manager->stop.store(true);
+        s.manager->thread.join();
+        XCloseDisplay(s.manager->display);
+        delete s.manager;
+        s.manager = nullptr;
+    }
     if (s.connection) XCloseDisplay(X(s));
     s.connection = nullptr;
     if (s.pid > 0) {

@@ -13,15 +13,23 @@
 #include <string>
 #include <vector>
 
+struct WindowManager;
+
 struct XServer {
     pid_t pid = -1;
     int display = -1;
     void* connection = nullptr; // Display*
+    WindowManager* manager = nullptr;
 };
 
 // Starts Xvfb with a 1280x1024 screen; false with the reason when it cannot.
 bool StartXServer(XServer& server, std::string& why);
 void StopXServer(XServer& server);
+// A window manager of the smallest kind, on a thread of this process: it
+// maps and places windows as they ask and knows full screen, as desktops
+// do. Start it before the program whose window it should manage.
+bool StartWindowManager(XServer& server, std::string& why);
+
 // ":N", for DISPLAY.
 std::string DisplayName(const XServer& server);
 

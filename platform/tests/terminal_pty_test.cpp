@@ -370,6 +370,8 @@ TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
     const std::size_t report = program.output.rfind("Runtime error 2.");
     ASSERT_NE(report, std::string::npos) << program.output;
     EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
+    EXPECT_EQ(program.output.find("Runtime error 2.", left), report)
+        << "once, as DOS left it, not again below the last screen";
 }
 
 // What was written on the terminal's own screen once the alternate one was

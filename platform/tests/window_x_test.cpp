@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,7 +230,9 @@ TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
     EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "F12 is the host's, not the program's";
 }
 
-TEST_F(WindowProbe, DISABLED_AltEnterTogglesFullScreen) {
+TEST_F(WindowProbe, AltEnterTogglesFullScreen) {
+    std::string why;
+    ASSERT_TRUE(StartWindowManager(server, why)) << why;
     ASSERT_TRUE(Start());
     int width = 0, height = 0;
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
@@ -272,6 +275,10 @@ struct WayOut {
     int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
     int expectCode;
 };
+
+void PrintTo(const WayOut& way, std::ostream* out) {
+    *out << way.what;
+}
 
 class WindowWayOut : public WindowProbe, public testing::WithParamInterface<WayOut> {};
 
