@@ -48,13 +48,23 @@ VORTLE_HOT void PlotWalker(const Walker& w) {
 }
 
 // The ring as a run sees it: the slot count fixed for the run.
-VORTLE_HOT void EchoWith(const Walker& w, int16_t echo) {
-    EchoPoint& slot = Vortle.EchoRing[Vortle.EchoIndex];
+// A run keeps the ring's index in a local and puts it back when it ends.
+VORTLE_HOT void EchoWith(const Walker& w, int16_t echo, int16_t& index) {
+    EchoPoint& slot = Vortle.EchoRing[index];
     PlotFour(slot.X, slot.Y, 0);
     slot.X = w.X;
     slot.Y = w.Y;
-    Vortle.EchoIndex = static_cast<int16_t>(Vortle.EchoIndex + 1);
-    if (Vortle.EchoIndex > echo) Vortle.EchoIndex = 1;
+    index = static_cast<int16_t>(index + 1);
+    if (index > echo) index = 1;
+}
+
+VORTLE_HOT void TurnWalker(Walker& walker) {
+    do {
+        if (RandomBelow(2) == 1)
+            walker.DX = Draw(5, -2);
+        else
+            walker.DY = Draw(3, -1);
+    } while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
 }
 
 } // namespace
@@ -74,33 +84,44 @@ void ClearEchoRing() {
 }
 
 void PickDirection(Walker& walker) {
-    do {
-        if (RandomBelow(2) == 1)
-            walker.DX = Draw(5, -2);
-        else
-            walker.DY = Draw(3, -1);
-    } while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
+    TurnWalker(walker);
 }
 
 int16_t PickColor() {
     return Vortle.ColorTable[RandomBelow(ColorTableSize) + 1];
 }
 
-void PlaceWalker(Walker& walker) {
+namespace {
+
+// By value, so that a run's walkers never have their address taken and can
+// stay in registers.
+Walker Placed(Walker walker) {
     do {
         walker.X = Draw(310, 3);
         walker.Y = Draw(172, 2);
     } while (walker.X + walker.Y <= 160);
-    PickDirection(walker);
+    TurnWalker(walker);
     walker.Color = PickColor();
+    return walker;
 }
 
-void StartWalker(Walker& walker) {
+Walker Started() {
+    Walker walker;
     do {
         walker.DX = Draw(3, -1);
         walker.DY = Draw(3, -1);
     } while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
-    PlaceWalker(walker);
+    return Placed(walker);
+}
+
+} // namespace
+
+void PlaceWalker(Walker& walker) {
+    walker = Placed(walker);
+}
+
+void StartWalker(Walker& walker) {
+    walker = Started();
 }
 
 namespace {
@@ -109,9 +130,9 @@ namespace {
 // once, and its walkers stay in registers between steps.
 VORTLE_HOT void StepWith(Walker& walker, uint16_t average, uint16_t straight) {
     if (RandomBelow(average) == 0)
-        PlaceWalker(walker);
+        walker = Placed(walker);
     else if (RandomBelow(straight) == 0)
-        PickDirection(walker);
+        TurnWalker(walker);
 
     int16_t nx = static_cast<int16_t>(walker.X + walker.DX);
     while (nx >= QuadrantRight || nx <= 0) {
@@ -152,7 +173,7 @@ void PlotMirrored(const Walker& walker) {
 }
 
 void EchoAndErase(const Walker& walker) {
-    EchoWith(walker, EchoInRun(Vortle.settings));
+    EchoWith(walker, EchoInRun(Vortle.settings), Vortle.EchoIndex);
 }
 
 void ChooseRunVariant() {
@@ -176,60 +197,63 @@ void ChooseRunVariant() {
 void RunOneWalkerOneStep() {
     const int16_t echo = EchoInRun(Vortle.settings);
     const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a;
-    StartWalker(a);
+    Walker a = Started();
     uint32_t cycles = 0;
+    int16_t index = Vortle.EchoIndex;
     do {
         ++cycles;
         StepWith(a, s.average, s.straight);
         PlotWalker(a);
-        EchoWith(a, echo);
+        EchoWith(a, echo, index);
     } while (!KeyWaiting());
+    Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
 }
 
 void RunOneWalkerTwoSteps() {
     const int16_t echo = EchoInRun(Vortle.settings);
     const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a;
-    StartWalker(a);
+    Walker a = Started();
     uint32_t cycles = 0;
+    int16_t index = Vortle.EchoIndex;
     do {
         ++cycles;
         StepWith(a, s.average, s.straight);
         StepWith(a, s.average, s.straight);
         PlotWalker(a);
-        EchoWith(a, echo);
+        EchoWith(a, echo, index);
     } while (!KeyWaiting());
+    Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
 }
 
 void RunTwoWalkersOneStep() {
     const int16_t echo = EchoInRun(Vortle.settings);
     const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a, b;
-    StartWalker(a);
-    StartWalker(b);
+    Walker a = Started();
+    Walker b = Started();
     uint32_t cycles = 0;
+    int16_t index = Vortle.EchoIndex;
     do {
         ++cycles;
         StepWith(a, s.average, s.straight);
         StepWith(b, s.average, s.straight);
         PlotWalker(a);
         PlotWalker(b);
-        EchoWith(a, echo);
-        EchoWith(b, echo);
+        EchoWith(a, echo, index);
+        EchoWith(b, echo, index);
     } while (!KeyWaiting());
+    Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
 }
 
 void RunTwoWalkersTwoSteps() {
     const int16_t echo = EchoInRun(Vortle.settings);
     const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a, b;
-    StartWalker(a);
-    StartWalker(b);
+    Walker a = Started();
+    Walker b = Started();
     uint32_t cycles = 0;
+    int16_t index = Vortle.EchoIndex;
     do {
         ++cycles;
         StepWith(a, s.average, s.straight);
@@ -238,9 +262,10 @@ void RunTwoWalkersTwoSteps() {
         StepWith(b, s.average, s.straight);
         PlotWalker(a);
         PlotWalker(b);
-        EchoWith(a, echo);
-        EchoWith(b, echo);
+        EchoWith(a, echo, index);
+        EchoWith(b, echo, index);
     } while (!KeyWaiting());
+    Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
 }
 
@@ -257,7 +282,7 @@ void GeneralCycle(int32_t* plots) {
         for (int16_t step = 1; step <= s.StepCount; ++step)
             StepWalker(w);
         PlotWalker(w);
-        EchoWith(w, echo);
+        EchoWith(w, echo, Vortle.EchoIndex);
     }
     // A wait of no milliseconds shows nothing; it would only cost a call
     // into the host every cycle.

@@ -3,5 +3,7 @@
 VortleState Vortle;
 
 void ResetVortleState() {
+    // The settings window's buffers are the one thing a fresh state would lose.
+    if (Vortle.SettingsWindow.backgroundBuffer != nullptr) FreeWindow(Vortle.SettingsWindow);
     Vortle = VortleState{};
 }

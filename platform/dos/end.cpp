@@ -10,11 +10,11 @@
 namespace {
 
 EndProgramHandler endProgramHandler = nullptr;
-void (*shutdownHook)() = nullptr;
+bool (*shutdownHook)() = nullptr;
 
 } // namespace
 
-void SetShutdownHook(void (*hook)()) {
+void SetShutdownHook(bool (*hook)()) {
     shutdownHook = hook;
 }
 
@@ -41,9 +41,10 @@ void RunTimeError(uint16_t code) {
     WriteText("Runtime error ");
     WriteNumber(code);
     WriteLine(".");
-    if (IsMachineHost() && endProgramHandler == nullptr && shutdownHook != nullptr) {
-        shutdownHook();
+    // Where the display leaves the last screen standing (a terminal), the
+    // report is read there; where it goes with the display, it is said again.
+    if (IsMachineHost() && endProgramHandler == nullptr && shutdownHook != nullptr &&
+        !shutdownHook())
         std::fprintf(stderr, "Runtime error %u.\n", code);
-    }
     EndProgram(static_cast<uint8_t>(code));
 }

@@ -28,5 +28,6 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 uint16_t CheckProgramFile(const std::string& hostPath);
 
 // What ends a program hands the display back through: the host installs it,
-// so the DOS layer need not know who presents the machine.
-void SetShutdownHook(void (*hook)());
+// so the DOS layer need not know who presents the machine. It returns true
+// when the user still sees the program's last screen afterwards.
+void SetShutdownHook(bool (*hook)());

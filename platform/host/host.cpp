@@ -120,6 +120,15 @@ void BreakTheHost() {
     raise(SIGINT);
 }
 
+// The display the host started, for what the user still sees at the end.
+DisplayKind shownDisplay = DisplayKind::Headless;
+
+// A program's end: the terminal keeps the last screen on the user's screen.
+bool ShutDownHostAtEnd() {
+    ShutDownHost();
+    return shownDisplay == DisplayKind::Terminal;
+}
+
 } // namespace
 
 void ShutDownHost() {
@@ -140,7 +149,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
             return 2;
         }
         CreateMachine(settings);
-        SetShutdownHook(ShutDownHost);
+        SetShutdownHook(ShutDownHostAtEnd);
         SetBreakHandler(BreakTheHost);
         InstallHostSignalHandlers();
         const DisplayKind display = ChooseDisplay(settings.display);
@@ -155,6 +164,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+        shownDisplay = display;
         ResetConsole();
     }
     programMain();

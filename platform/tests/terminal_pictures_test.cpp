@@ -317,6 +317,11 @@ TEST(TerminalPixelLayout, ThePictureCoversTheTextScreensCellsAt4To3) {
     const PixelLayout unknown = PixelLayoutFor(PictureKind::Kitty, 80, 25, 0, 0);
     EXPECT_EQ(unknown.cellWidth, 8);
     EXPECT_EQ(unknown.width, 533);
+    // A terminal that claims absurd cells gets a picture of bounded cost.
+    const PixelLayout absurd = PixelLayoutFor(PictureKind::Kitty, 80, 25, 60000, 60000);
+    EXPECT_EQ(absurd.cellWidth, LargestCellWidth);
+    EXPECT_EQ(absurd.cellHeight, LargestCellHeight);
+    EXPECT_LE(absurd.width, 80 * LargestCellWidth);
 }
 
 TEST(TerminalPixelChanges, SixelRedrawsTheChangedBandKittyReplacesTheImage) {

@@ -7,6 +7,7 @@
 //   vortlebench [SECONDS_PER_MEASUREMENT]
 //
 // The last lines are one per run operation: its name and cycles per second.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsEach = 1.0;
+double secondsEach = 0.5;
+constexpr int Turns = 3;
 
 // ---- The minimal loop ----
 
@@ -177,7 +179,7 @@ void OpenScreen() {
 
 int main(int argc, char** argv) {
     if (argc > 1) secondsEach = std::atof(argv[1]);
-    if (!(secondsEach > 0)) secondsEach = 1.0;
+    if (!(secondsEach > 0)) secondsEach = 0.5;
     setenv("VPC_DISPLAY", "headless", 1);
     SeedRandomWith(1);
 
@@ -191,18 +193,28 @@ int main(int argc, char** argv) {
                 "minimal loop", "ratio");
     for (int i = 0; i < 5; ++i) {
         const VariantCase& v = Variants[i];
-        UseSettings(v.walkers, v.steps);
-        rates[i] = EngineRate(v.run);
-        UseSettings(v.walkers, v.steps);
-        const double minimal = Rate([&] { return MinimalCycles(v.walkers, v.steps); }, false);
+        // The best of a few turns each, taken in turn, so that a busy host
+        // slows both sides alike rather than one of them.
+        rates[i] = 0;
+        double minimal = 0;
+        for (int turn = 0; turn < Turns; ++turn) {
+            UseSettings(v.walkers, v.steps);
+            rates[i] = std::max(rates[i], EngineRate(v.run));
+            UseSettings(v.walkers, v.steps);
+            minimal =
+                std::max(minimal, Rate([&] { return MinimalCycles(v.walkers, v.steps); }, false));
+        }
         std::printf("%-24s %8d %6d %14.0f %14.0f %7.2f\n", v.name, v.walkers, v.steps, rates[i],
                     minimal, rates[i] / minimal);
     }
     std::printf("\nthe fast variants' settings drawn by RunGeneral instead\n");
     for (int i = 0; i < 4; ++i) {
         const VariantCase& v = Variants[i];
-        UseSettings(v.walkers, v.steps);
-        const double general = EngineRate(RunGeneral);
+        double general = 0;
+        for (int turn = 0; turn < Turns; ++turn) {
+            UseSettings(v.walkers, v.steps);
+            general = std::max(general, EngineRate(RunGeneral));
+        }
         std::printf("%-24s %14.0f   RunGeneral %14.0f   fast/general %5.2f\n", v.name, rates[i],
                     general, rates[i] / general);
     }

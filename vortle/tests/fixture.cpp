@@ -5,7 +5,8 @@
 #include "vortle/settings.h"
 
 void ShowVortleMenuScreen() {
-    BuildVortleMenu();
-    BuildSettingsWindow();
+    // Built once, as the program does: the kit never frees a menu's lists.
+    if (Vortle.VortleMenu.menus == nullptr) BuildVortleMenu();
+    if (Vortle.SettingsWindow.backgroundBuffer == nullptr) BuildSettingsWindow();
     ShowMenuScreen();
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,11 +201,42 @@ bool WaitForMenuScreen(ProgramRun& run) {
     return WaitForText(run, 28, 9, "* CURRENT SETTINGS *", Patience);
 }
 
-void StartGo(ProgramRun& run) {
+// The command loop drops a key that is waiting when it starts, so a test
+// types the next key only once the program sleeps in its key read: asleep,
+// twice in a row, with nothing in the ring.
+bool WaitUntilReading(const ProgramRun& run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    int settled = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(run.pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        const bool asleep =
+            close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+        const Machine& m = TheMachine();
+        settled = asleep && m.keyHead.load() == m.keyTail.load() ? settled + 1 : 0;
+        if (settled >= 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void Type(ProgramRun& run, uint16_t key) {
+    ASSERT_TRUE(WaitUntilReading(run));
+    PushKey(key);
+}
+
+// The File pull-down, from the menu screen.
+void OpenFileMenu(ProgramRun& run) {
     ASSERT_TRUE(WaitForMenuScreen(run));
-    PushKey(KeyWordForCharacter(KeyEnter)); // opens File
-    ASSERT_TRUE(WaitForTextAnywhere(run, "AutoCycle", Patience));
-    PushKey(KeyWordForCharacter('g'));
+    Type(run, KeyWordForCharacter(KeyEnter));
+    ASSERT_TRUE(WaitForText(run, 8, 3, "AutoCycle", Patience));
+}
+
+void StartGo(ProgramRun& run) {
+    OpenFileMenu(run);
+    Type(run, KeyWordForCharacter('g'));
     ASSERT_TRUE(WaitForMode(EgaGraphicsMode));
 }
 
@@ -225,11 +258,9 @@ TEST(VortleExe, AnArrowEndsAPictureWithoutMovingTheMenu) {
     ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE")) << run.error;
     StartGo(run);
     PushKey(ExtendedKeyWord(ScanRight));
-    ASSERT_TRUE(WaitForMenuScreen(run));
-    PushKey(KeyWordForCharacter(KeyEnter));
-    ASSERT_TRUE(WaitForTextAnywhere(run, "AutoCycle", Patience)); // File, not Color
+    OpenFileMenu(run); // File, not Color
     EXPECT_EQ(ScreenDump().find("Green Tbl"), std::string::npos);
-    PushKey(KeyWordForCharacter('q')); // QUIT
+    Type(run, KeyWordForCharacter('q')); // QUIT
     ASSERT_TRUE(WaitForExit(run, Patience));
     EXPECT_EQ(ExitCodeOf(run), 0);
     EXPECT_EQ(TheMachine().cursorShape, PowerOnCursorShape);
@@ -244,10 +275,8 @@ void NoEga(MachineSettings& s) {
 TEST(VortleExe, WithoutEgaTheMenusWorkAndThePictureEndsWithExitCodeOne) {
     ProgramRun run;
     ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", NoEga)) << run.error;
-    ASSERT_TRUE(WaitForMenuScreen(run));
-    PushKey(KeyWordForCharacter(KeyEnter));
-    ASSERT_TRUE(WaitForTextAnywhere(run, "AutoCycle", Patience));
-    PushKey(KeyWordForCharacter('g'));
+    OpenFileMenu(run);
+    Type(run, KeyWordForCharacter('g'));
     ASSERT_TRUE(WaitForExit(run, Patience));
     EXPECT_EQ(ExitCodeOf(run), 1);
     EXPECT_NE(ScreenDump().find("SORRY! You must have EGA to run Vortle"), std::string::npos)
@@ -257,15 +286,12 @@ TEST(VortleExe, WithoutEgaTheMenusWorkAndThePictureEndsWithExitCodeOne) {
 TEST(VortleExe, TheDiskCarriesSampleSetupsThatLoad) {
     ProgramRun run;
     ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE")) << run.error;
-    ASSERT_TRUE(WaitForMenuScreen(run));
-    PushKey(KeyWordForCharacter(KeyEnter));
-    ASSERT_TRUE(WaitForTextAnywhere(run, "AutoCycle", Patience));
-    PushKey(ExtendedKeyWord(ScanDown));
-    PushKey(ExtendedKeyWord(ScanDown));
-    PushKey(ExtendedKeyWord(ScanDown));
-    PushKey(ExtendedKeyWord(ScanDown));
-    PushKey(KeyWordForCharacter(KeyEnter)); // Load Set Up
+    OpenFileMenu(run);
+    for (int i = 0; i < 4; ++i)
+        Type(run, ExtendedKeyWord(ScanDown));
+    Type(run, KeyWordForCharacter(KeyEnter)); // Load Set Up
     ASSERT_TRUE(WaitForTextAnywhere(run, "File Name:", Patience));
+    ASSERT_TRUE(WaitUntilReading(run));
     TypeText("A:\\LAGOON\r");
     ASSERT_TRUE(WaitForText(run, 33, 14, "9999", Patience)); // its Echo
     EXPECT_EQ(ScreenText(33, 11, 4), "3000");

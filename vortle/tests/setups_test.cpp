@@ -93,7 +93,7 @@ TEST_F(VortleSetups, TypedNamesBecomeSetupPaths) {
 
 TEST_F(VortleSetups, ALoadTakesTheFirstSixtyOneBytesAndShowsThem) {
     for (const std::string& bytes : {DistinctRecord(), DistinctRecord() + "more after it"}) {
-        ResetVortleState();
+        Vortle.settings = VortleSettings{};
         ShowVortleMenuScreen();
         WriteHostFile(OnC("SET.VTL"), bytes);
         KeyScript script;
