@@ -78,13 +78,23 @@ class WindowProbe : public testing::Test {
 
     bool Start(std::vector<std::string> extra = {}) {
         std::vector<std::string> env;
+        // A window loads the desktop's libraries (D-Bus, the GL driver,
+        // unloaded again at the end), whose own leaks the leak checker
+        // reports with no module name to tell them by; the platform's own
+        // code is checked for leaks by the in-process tests.
+        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
                 entry.starts_with("WAYLAND_DISPLAY="))
                 continue;
+            if (entry.starts_with("ASAN_OPTIONS=")) {
+                asan = entry + ":detect_leaks=0";
+                continue;
+            }
             env.push_back(entry);
         }
+        env.push_back(asan);
         env.push_back("DISPLAY=" + DisplayName(server));
         env.push_back("VPC_DISPLAY=sdl");
         env.push_back(std::string("VPC_DISK=") + Disk);
