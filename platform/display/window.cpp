@@ -449,8 +449,24 @@ bool OpenWindow(Presenter& p, std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only a desktop's display server is a window: SDL would otherwise take
+    // the console's frame buffer, or nothing at all, when the server named
+    // is not there. A choice of the user's own (SDL_VIDEODRIVER) stands.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string drivers;
+        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers = "x11";
+        if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            error = "vpc: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("vpc: cannot open a window: ") + SDL_GetError();
+        const char* x = std::getenv("DISPLAY");
+        error = std::string("vpc: cannot open a window") +
+                (x && *x ? std::string(" on DISPLAY=") + x : std::string()) + ": " + SDL_GetError();
         return false;
     }
     wakeEvent = SDL_RegisterEvents(1);
