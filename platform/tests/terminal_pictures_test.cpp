@@ -644,6 +644,31 @@ INSTANTIATE_TEST_SUITE_P(RecordedAnswers, TerminalAnswerParsing, testing::Values
                              return name;
                          });
 
+TEST(TerminalAnswers, WhoIsAskedAndWhatPassesAMultiplexer) {
+    struct Case {
+        const char* term;
+        const char* tmux;
+        bool asked, multiplexed;
+        PictureKind symbols;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, true, false, PictureKind::Quadrants},
+        {"xterm-256color", "/tmp/tmux-0/default,7,0", true, true, PictureKind::Quadrants},
+        {"tmux-256color", nullptr, true, true, PictureKind::Quadrants},
+        {"screen.xterm-256color", nullptr, true, true, PictureKind::Quadrants},
+        {"linux", nullptr, false, false, PictureKind::HalfBlocks},
+        {"dumb", nullptr, false, false, PictureKind::HalfBlocks},
+        {nullptr, nullptr, false, false, PictureKind::HalfBlocks},
+    };
+    for (const Case& c : cases) {
+        const TerminalCapabilities caps = CapabilitiesFor(nullptr, c.term, c.tmux);
+        const std::string what = c.term ? c.term : "(no TERM)";
+        EXPECT_EQ(caps.mayAnswer, c.asked) << what;
+        EXPECT_EQ(caps.multiplexed, c.multiplexed) << what;
+        EXPECT_EQ(caps.symbols, c.symbols) << what;
+    }
+}
+
 TEST(TerminalAnswers, KeysTypedAmongTheAnswersAreKept) {
     TerminalAnswers answers;
     std::string pending, typed;
