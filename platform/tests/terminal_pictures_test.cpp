@@ -713,7 +713,7 @@ struct Pty {
     std::string ReadQuestions() const {
         std::string got;
         pollfd p{master, POLLIN, 0};
-        while (got.size() < TerminalQuestions().size() && poll(&p, 1, 5000) > 0) {
+        while (got.find("\x1b[c") == std::string::npos && poll(&p, 1, 5000) > 0) {
             char buffer[256];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) break;
@@ -727,7 +727,7 @@ TEST(TerminalAsking, ASilentTerminalTimesOutCleanly) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string typed;
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 100, typed);
+    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 100, true, typed);
     EXPECT_FALSE(answers.attributes);
     EXPECT_FALSE(answers.sixel);
     EXPECT_FALSE(answers.kitty);
@@ -748,12 +748,14 @@ TEST(TerminalAsking, AnAnsweringTerminalIsHeardOut) {
     std::string typed;
     // Generous: the thread answers at once; the limit only keeps a broken
     // test from hanging.
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 20000, typed);
+    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 20000, false, typed);
     terminal.join();
     EXPECT_TRUE(answers.attributes);
     EXPECT_TRUE(answers.sixel);
     EXPECT_EQ(answers.windowWidth, 640);
     EXPECT_EQ(typed, "q");
+    EXPECT_EQ(TerminalQuestions(false).find("\x1b_G"), std::string::npos)
+        << "no kitty question through a multiplexer";
 }
 
 // --- The setting.
