@@ -16,7 +16,8 @@ TessarinState Tessarin;
 
 namespace {
 
-constexpr std::string_view StatusNotice = "Tessarin - the launcher of the pattern programs disk";
+constexpr std::string_view StatusNotice =
+    "Tessarin, the disk's launcher - from the makers of its programs";
 
 struct HelpPage {
     uint8_t column, row, width, height;

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/memory.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
 #include "tessarin/tessarin.h"
@@ -30,7 +31,7 @@ String255 Joined(std::string_view text, const String255& path) {
 // Tessarin's screen and the prompt need the text mode back.
 void BackToTextMode() {
     const uint8_t mode = VideoCurrentMode();
-    if (mode != 3 && mode != 7) SelectTextMode(StartupTextMode());
+    if (mode != ColourTextMode && mode != MonoTextMode) SelectTextMode(StartupTextMode());
 }
 
 } // namespace

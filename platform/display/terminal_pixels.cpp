@@ -65,8 +65,9 @@ bool RowsEqual(const ScaledPicture& a, const ScaledPicture& b, int y0, int y1) {
 
 PixelLayout PixelLayoutFor(PictureKind kind, int columns, int rows, int cellWidth, int cellHeight) {
     PixelLayout l;
-    l.cellWidth = cellWidth > 0 ? cellWidth : AssumedCellWidth;
-    l.cellHeight = cellHeight > 0 ? cellHeight : AssumedCellHeight;
+    const bool known = cellWidth >= 2 && cellHeight >= 2;
+    l.cellWidth = known ? std::min(cellWidth, LargestCellWidth) : AssumedCellWidth;
+    l.cellHeight = known ? std::min(cellHeight, LargestCellHeight) : AssumedCellHeight;
     const int areaColumns = std::max(1, std::min(columns, ScreenColumns));
     const int usableRows = kind == PictureKind::Sixel ? rows - 1 : rows;
     const int areaRows = std::max(1, std::min(usableRows, ScreenRows));

@@ -14,6 +14,10 @@
 // The size of a cell in pixels when the terminal does not say.
 constexpr int AssumedCellWidth = 8;
 constexpr int AssumedCellHeight = 16;
+// Cells bigger than this are taken as this big: the picture's cost stays
+// bounded whatever a terminal claims.
+constexpr int LargestCellWidth = 40;
+constexpr int LargestCellHeight = 80;
 
 // Where the picture goes and how big it is.
 struct PixelLayout {

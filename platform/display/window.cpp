@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "platform/display/window_compose.h"
 #include "platform/display/window_keys.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 // The adapter's frame: the machine is looked at this often, so a change is
 // on screen within one frame; looking costs a comparison of the screen.
 constexpr auto FrameInterval = std::chrono::microseconds(1000000 / AdapterFramesPerSecond);
+constexpr uint64_t QuietFrames = AdapterFramesPerSecond;
+constexpr uint64_t QuietLookFrames = 3;
 // A key announced by its key event waits this long for its character from
 // text input before it goes in as the PC would have given it.
 constexpr auto TextWait = std::chrono::milliseconds(50);
@@ -41,36 +45,9 @@ constexpr auto ChildEndWait = std::chrono::seconds(2);
 // How long a message stays in the title bar.
 constexpr auto TitleMessageTime = std::chrono::seconds(4);
 
-struct WindowSettings {
-    bool integerScaling = true;
-    bool vsync = true;
-    std::string tracePath; // where the presenting figures go at the end
-};
-
-// VPC_SCALE and VPC_VSYNC; a bad value is an error that names them.
 bool ReadWindowSettings(WindowSettings& s, std::string& error) {
-    if (const char* scale = std::getenv("VPC_SCALE"); scale && *scale) {
-        const std::string v = scale;
-        if (v == "integer")
-            s.integerScaling = true;
-        else if (v == "fit")
-            s.integerScaling = false;
-        else {
-            error = "vpc: VPC_SCALE must be integer or fit, not \"" + v + "\"";
-            return false;
-        }
-    }
-    if (const char* vsync = std::getenv("VPC_VSYNC"); vsync && *vsync) {
-        const std::string v = vsync;
-        if (v == "on" || v == "1")
-            s.vsync = true;
-        else if (v == "off" || v == "0")
-            s.vsync = false;
-        else {
-            error = "vpc: VPC_VSYNC must be on or off, not \"" + v + "\"";
-            return false;
-        }
-    }
+    if (!ParseWindowSettings(std::getenv("VPC_SCALE"), std::getenv("VPC_VSYNC"), s, error))
+        return false;
     if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) s.tracePath = trace;
     return true;
 }
@@ -104,6 +81,12 @@ struct Presenter {
     bool shownValid = false;
     AdapterPhase phase;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(GraphicsWidth * GraphicsHeight);
+    std::vector<uint32_t> next = std::vector<uint32_t>(GraphicsWidth * GraphicsHeight);
+    bool textureValid = false; // the texture holds pixels
+    // A key just went in: the machine is looked at every few milliseconds
+    // until its effect shows, so the answer is on screen within the frame.
+    Clock::time_point keyWatchUntil{};
+    uint64_t lastChangeFrame = 0; // the adapter frame the machine's screen last changed in
     uint32_t bellsRung = 0;
     Bell bell;
 
@@ -140,11 +123,34 @@ WindowSession session;
 // SDL's empty event, which only wakes the thread.
 Uint32 wakeEvent = 0;
 
-void Present(Presenter& p, bool composeAgain) {
-    if (p.window == nullptr) return;
+// Whether a frame went out: a composition that looks as the last one did (a
+// cursor blinking in black on black) sends nothing unless the window must be
+// drawn again anyway.
+bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
+    if (p.window == nullptr) return false;
     if (composeAgain) {
-        ComposeWindowScreen(p.shown, p.phase, p.pixels.data());
-        SDL_UpdateTexture(p.screen, nullptr, p.pixels.data(), GraphicsWidth * 4);
+        ComposeWindowScreen(p.shown, p.phase, p.next.data());
+        // Only the rows that changed go to the texture: a figure growing
+        // changes a few rows a frame.
+        int first = 0, last = GraphicsHeight - 1;
+        if (p.textureValid) {
+            const auto row = [&p](int y) {
+                return std::memcmp(&p.next[y * GraphicsWidth], &p.pixels[y * GraphicsWidth],
+                                   GraphicsWidth * 4) != 0;
+            };
+            while (first < GraphicsHeight && !row(first))
+                ++first;
+            while (last > first && !row(last))
+                --last;
+        }
+        if (first == GraphicsHeight) {
+            if (!drawAgain) return false;
+        } else {
+            p.pixels.swap(p.next);
+            const SDL_Rect rows{0, first, GraphicsWidth, last - first + 1};
+            SDL_UpdateTexture(p.screen, &rows, &p.pixels[first * GraphicsWidth], GraphicsWidth * 4);
+            p.textureValid = true;
+        }
     }
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(p.renderer, &width, &height);
@@ -176,6 +182,7 @@ void Present(Presenter& p, bool composeAgain) {
     }
     SDL_RenderPresent(p.renderer);
     ++p.trace.framesPresented;
+    return true;
 }
 
 // Whether this machine has anything to sound on: a sound card or a sound
@@ -240,13 +247,19 @@ void SaveScreenshot(Presenter& p) {
     for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
         path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
     std::string error;
-    if (WriteScreenshot(TheMachine(), path.string(), error))
+    bool saved = false;
+    {
+        const ScreenReading reading; // the machine's screen, looked at while it changes
+        saved = WriteScreenshot(TheMachine(), path.string(), error);
+    }
+    if (saved)
         ShowTitleMessage(p, "screenshot saved as " + path.filename().string());
     else
         ShowTitleMessage(p, error);
 }
 
 void NoteKeyForTrace(Presenter& p) {
+    p.keyWatchUntil = Clock::now() + FrameInterval;
     if (!p.trace.keyWaiting) {
         p.trace.keyWaiting = true;
         p.trace.keyTime = Clock::now();
@@ -378,7 +391,11 @@ void HandleEvent(Presenter& p, const SDL_Event& e, bool& presentAgain) {
 bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
     const Machine& m = TheMachine();
     ++p.trace.looks;
-    composeAgain = TakeWindowScreen(m, p.shown) || !p.shownValid;
+    {
+        const ScreenReading reading; // the machine's screen, looked at while it changes
+        composeAgain = TakeWindowScreen(m, p.shown) || !p.shownValid;
+    }
+    if (composeAgain) p.lastChangeFrame = frameNumber;
     p.shownValid = true;
     const AdapterPhase phase = AdapterPhaseAt(frameNumber);
     if ((phase.blinkingShown != p.phase.blinkingShown ||
@@ -497,21 +514,36 @@ void RunWindow() {
     Clock::time_point nextLook = start;
     bool presentAgain = true;
     while (!session.stopRequested.load()) {
-        Clock::time_point now = Clock::now();
-        if (now >= nextLook) {
+        const Clock::time_point now = Clock::now();
+        const bool watchingKey = now < p.keyWatchUntil;
+        if (now >= nextLook || watchingKey) {
             const uint64_t frameNumber = static_cast<uint64_t>((now - start) / FrameInterval);
             bool composeAgain = false;
             if (LookAtMachine(p, frameNumber, composeAgain) || presentAgain) {
-                Present(p, composeAgain);
+                const bool presented = Present(p, composeAgain, presentAgain);
                 presentAgain = false;
-                if (composeAgain && p.trace.keyWaiting) {
-                    const std::chrono::duration<double, std::milli> delay =
-                        Clock::now() - p.trace.keyTime;
-                    p.trace.keyToFrameMs.push_back(delay.count());
-                    p.trace.keyWaiting = false;
+                if (composeAgain && presented) {
+                    p.keyWatchUntil = {};
+                    if (p.trace.keyWaiting) {
+                        const std::chrono::duration<double, std::milli> delay =
+                            Clock::now() - p.trace.keyTime;
+                        p.trace.keyToFrameMs.push_back(delay.count());
+                        p.trace.keyWaiting = false;
+                    }
                 }
             }
-            nextLook = start + (frameNumber + 1) * FrameInterval;
+            if (now >= nextLook) {
+                // A screen that has not changed for a second is looked at
+                // every third frame (and at each blink phase where it
+                // blinks): a program waiting for a key costs next to
+                // nothing, and a key brings the close looks back at once.
+                uint64_t step = 1;
+                if (frameNumber - p.lastChangeFrame >= QuietFrames) {
+                    step = QuietLookFrames;
+                    if (ScreenBlinks(p.shown)) step = std::min<uint64_t>(step, 8 - frameNumber % 8);
+                }
+                nextLook = start + (frameNumber + step) * FrameInterval;
+            }
             if (p.titleReset != Clock::time_point{} && now >= p.titleReset) {
                 SDL_SetWindowTitle(p.window, p.title.c_str());
                 p.titleReset = {};
@@ -520,14 +552,12 @@ void RunWindow() {
         if (p.textAwaited && Clock::now() >= p.announcedAt + TextWait) GiveUpWaitingForText(p);
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextLook - Clock::now());
         if (p.textAwaited) wait = std::min(wait, std::chrono::milliseconds(5));
+        if (Clock::now() < p.keyWatchUntil) wait = std::min(wait, std::chrono::milliseconds(2));
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(wait.count(), 1)))) {
-            const bool keyBefore = p.trace.keyWaiting;
             HandleEvent(p, e, presentAgain);
             while (SDL_PollEvent(&e))
                 HandleEvent(p, e, presentAgain);
-            // A key's echo should not wait for the next frame's look.
-            if (!keyBefore && p.trace.keyWaiting) nextLook = Clock::now();
         }
     }
     WriteTrace(p, ThreadCpuSeconds());

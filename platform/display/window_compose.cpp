@@ -1,7 +1,9 @@
 #include "platform/display/window_compose.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "platform/base/adapter_look.h"
 #include "platform/display/screenshot.h"
@@ -110,4 +112,40 @@ WindowSize FirstWindowSize(int desktopWidth, int desktopHeight) {
     if (whole >= 1) return {BaseWidth * whole, BaseHeight * whole};
     const WindowViewport fit = ViewportFor(std::max(roomWidth, 4), std::max(roomHeight, 3), false);
     return {fit.width, fit.height};
+}
+
+namespace {
+
+bool SameWord(std::string_view value, std::string_view word) {
+    if (value.size() != word.size()) return false;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+    return true;
+}
+
+// Picks the value among two words; false with the message when it is neither.
+bool ParseChoice(const char* name, const char* given, const char* yes, const char* no, bool& value,
+                 std::string& error) {
+    if (given == nullptr || *given == '\0') return true;
+    const std::string_view v = given;
+    if (SameWord(v, yes)) {
+        value = true;
+        return true;
+    }
+    if (SameWord(v, no)) {
+        value = false;
+        return true;
+    }
+    std::string shown(v.substr(0, 40));
+    if (v.size() > 40) shown += "...";
+    error = std::string("vpc: ") + name + "=" + shown + " is not known; use " + yes + " or " + no;
+    return false;
+}
+
+} // namespace
+
+bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& s,
+                         std::string& error) {
+    return ParseChoice("VPC_SCALE", scale, "integer", "fit", s.integerScaling, error) &&
+           ParseChoice("VPC_VSYNC", vsync, "on", "off", s.vsync, error);
 }

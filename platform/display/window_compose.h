@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/machine/machine.h"
 
@@ -53,3 +54,14 @@ struct WindowSize {
     int width, height;
 };
 WindowSize FirstWindowSize(int desktopWidth, int desktopHeight);
+
+// The window's settings: VPC_SCALE (integer or fit) and VPC_VSYNC (on or
+// off), words in any case; unset or empty is the default. A value not
+// understood gives false and a message that names the variable.
+struct WindowSettings {
+    bool integerScaling = true;
+    bool vsync = true;
+    std::string tracePath; // VPC_WINDOW_TRACE: where the presenting figures go at the end
+};
+bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& settings,
+                         std::string& error);

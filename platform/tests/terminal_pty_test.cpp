@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/display/terminal_compose.h"
+#include "platform/display/terminal_detect.h"
 #include "terminal_screen_model.h"
 
 extern char** environ;
@@ -54,6 +55,7 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
         if (entry.starts_with("VPC_DISPLAY=") || entry.starts_with("TERM=") ||
             entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD=") ||
             entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
+            entry.starts_with("VPC_TERMINAL_GRAPHICS=") || entry.starts_with("TMUX=") ||
             replaced(entry))
             continue;
         env.push_back(entry);
@@ -674,6 +676,67 @@ TEST(TerminalPty, WithoutATerminalItSaysSoAndEnds) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(message.find("needs a terminal"), std::string::npos) << message;
+}
+
+// The keys the probe read, from its log.
+std::string KeysRead(const std::string& log) {
+    std::string keys;
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+        char line[16];
+        while (std::fgets(line, sizeof line, f))
+            keys += std::string(line, 4) + " ";
+        std::fclose(f);
+    }
+    return keys;
+}
+
+// xterm as a VT340 answers the front end's questions at start: the text
+// screen stays text, the graphics screen comes as sixel, and none of the
+// answer's bytes reaches the program as a key.
+TEST(TerminalPty, ATerminalWithSixelGetsPixelsAndItsAnswersAreNoKeys) {
+    const std::string log = testing::TempDir() + "sixel_keys_" + std::to_string(getpid());
+    std::remove(log.c_str());
+    PtyProgram program;
+    program.extraEnvironment = {"PROBE_KEY_LOG=" + log};
+    ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
+    ASSERT_TRUE(program.ReadUntil(
+        [&] { return program.output.find(TerminalQuestions()) != std::string::npos; }));
+    program.Type("\x1b[?63;1;2;4;6;9;15;16;22;28c");
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "the text screen as characters";
+    program.Type("x");
+    ASSERT_TRUE(program.ShowsSoon("key 2D78"));
+    program.Type("g");
+    const std::size_t before = program.output.size();
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.output.find("\x1bP0;1;0q", before) != std::string::npos &&
+               !program.Screen().Shows(ProbeText);
+    })) << "a sixel picture";
+    const std::size_t picture = program.output.find("\x1bP0;1;0q", before);
+    program.Type(" "); // the picture's key: back to the text screen
+    ASSERT_TRUE(program.ShowsSoon("key 2267")) << "back to text";
+    EXPECT_NE(program.output.find("\x1b[2J", picture), std::string::npos)
+        << "the screen cleared, the picture with it";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_EQ(KeysRead(log), "2D78 2267 1071 ");
+    std::remove(log.c_str());
+}
+
+// An answer that comes after the front end stopped waiting for it is taken
+// off the input all the same.
+TEST(TerminalPty, AnAnswerComingLateIsNoKeyEither) {
+    const std::string log = testing::TempDir() + "late_keys_" + std::to_string(getpid());
+    std::remove(log.c_str());
+    PtyProgram program;
+    program.extraEnvironment = {"PROBE_KEY_LOG=" + log};
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText));
+    program.Type("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4;22cx");
+    ASSERT_TRUE(program.ShowsSoon("key 2D78"));
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    EXPECT_EQ(KeysRead(log), "2D78 1071 ");
+    std::remove(log.c_str());
 }
 
 } // namespace

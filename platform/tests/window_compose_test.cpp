@@ -208,4 +208,30 @@ TEST(WindowViewport, TheFirstWindowIsFourToThreeAndFitsTheDesktop) {
     }
 }
 
+TEST(WindowSettings, AreReadAsWordsInAnyCaseAndABadOneIsNamed) {
+    struct Case {
+        const char *scale, *vsync;
+        bool ok, integer, synced;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, true, true}, {"", "", true, true, true},
+        {"fit", "off", true, false, false},   {"Integer", "ON", true, true, true},
+        {"FIT", nullptr, true, false, true},  {"stretch", nullptr, false, true, true},
+        {nullptr, "1", false, true, true},
+    };
+    for (const Case& k : cases) {
+        WindowSettings s;
+        std::string error;
+        EXPECT_EQ(ParseWindowSettings(k.scale, k.vsync, s, error), k.ok)
+            << (k.scale ? k.scale : "-") << " " << (k.vsync ? k.vsync : "-");
+        if (!k.ok) {
+            EXPECT_NE(error.find(k.scale ? "VPC_SCALE=stretch" : "VPC_VSYNC=1"), std::string::npos)
+                << error;
+            continue;
+        }
+        EXPECT_EQ(s.integerScaling, k.integer);
+        EXPECT_EQ(s.vsync, k.synced);
+    }
+}
+
 } // namespace

@@ -22,6 +22,7 @@ class DocumentTest : public TessarinTest {
         HideCursor();
         SetTextBackground(1);
         ClearWindow();
+        SetAsideMenuBar();
         BuildLauncherMenu();
         ShowMenuBar(Tessarin.LauncherMenuBar);
         ShowStatusLine();

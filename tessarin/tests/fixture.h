@@ -28,14 +28,20 @@ class TessarinTest : public ::testing::Test {
         drives.StartMachine(more);
         Kit = KitSettings{};
         ResetScreenWindow();
-        // The menu bar's lists and windows live for a program's whole run;
-        // kept reachable, the leak checker of the sanitizer build leaves them be.
-        static std::deque<MenuBar>& spentBars = *new std::deque<MenuBar>;
-        spentBars.push_back(Tessarin.LauncherMenuBar);
+        SetAsideMenuBar();
         Tessarin = TessarinState{};
         Tessarin.DiskDirectory = "A:\\";
     }
     void SetUp() override { StartMachine(); }
+
+    // The menu bar's lists and windows live for a program's whole run; kept
+    // reachable when a test builds another, the leak checker of the
+    // sanitizer build leaves them be.
+    static void SetAsideMenuBar() {
+        static std::deque<MenuBar>& spentBars = *new std::deque<MenuBar>;
+        spentBars.push_back(Tessarin.LauncherMenuBar);
+        Tessarin.LauncherMenuBar = MenuBar{};
+    }
 
     void Put(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
         testdrives::WriteHostFile(drives.disk / name, bytes, mode);

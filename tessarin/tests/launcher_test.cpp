@@ -29,8 +29,8 @@ TEST_F(LauncherTest, StartsOnBlueWithTheBarAndStatusLineAndQuitEndsWithZeroAndTh
     EXPECT_EQ(Row(menu, 1),
               "       File      Run      Document      Print Doc      Help" + std::string(21, ' '));
     EXPECT_EQ(menu.Attribute(1, 1), 0x2E);
-    EXPECT_EQ(Row(menu, 25), "               Tessarin - the launcher of the pattern programs disk" +
-                                 std::string(13, ' '));
+    const std::string notice = "Tessarin, the disk's launcher - from the makers of its programs";
+    EXPECT_EQ(Row(menu, 25), std::string(15, ' ') + notice + std::string(65 - notice.size(), ' '));
     for (int column : {1, 40, 80})
         EXPECT_EQ(menu.Attribute(column, 25), 0x2E) << column;
     for (int row = 2; row <= 24; ++row) {

@@ -27,6 +27,7 @@ class ProgramStart : public TessarinTest {
         HideCursor();
         SetTextBackground(1);
         ClearWindow();
+        SetAsideMenuBar();
         BuildLauncherMenu();
         ShowMenuBar(Tessarin.LauncherMenuBar);
         ShowStatusLine();
@@ -78,6 +79,26 @@ TEST_F(ProgramStart, AKilledChildGetsThePromptOverItsScreenThenTessarinsScreenCo
     // One arrow is one key: both of its bytes went.
     EXPECT_EQ(TakeSnapshot().cells, before.cells);
     EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(ProgramStart, AChildKilledInGraphicsModeStillGetsThePromptAndTessarinsScreenBack) {
+    PutProgram("FROSTLIN.EXE", "FROSTLIN.EXE");
+    const Snapshot before = ShowMenuScreen();
+    WhenScreenShows title(34, 4, "The Frostlin", {Plain('x')});
+    std::thread killer([] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (TheMachine().displayMode != EgaGraphicsMode &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        kill(TheMachine().foregroundPid.load(), SIGKILL);
+    });
+    WhenScreenShows prompt(10, 24, "Press Any Key to return to Tessarin Menu", {Plain('x')});
+    StartProgramRow(2);
+    killer.join();
+    ASSERT_TRUE(title.Shown());
+    ASSERT_TRUE(prompt.Shown());
+    EXPECT_EQ(TheMachine().displayMode, ColourTextMode);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
 }
 
 void MemoryFor(MachineSettings& s, int kb) {

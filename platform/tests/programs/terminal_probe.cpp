@@ -71,6 +71,13 @@ void ProbeMain() {
     char line[64];
     for (;;) {
         const uint16_t key = ReadKeyWord();
+        // Every key read, for tests that must know no other came.
+        if (const char* log = std::getenv("PROBE_KEY_LOG")) {
+            if (FILE* f = std::fopen(log, "a")) {
+                std::fprintf(f, "%04X\n", key);
+                std::fclose(f);
+            }
+        }
         switch (key & 0xFF) {
         case 'q':
             return;

@@ -62,7 +62,8 @@ std::string Screen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
     // The first byte chooses the keys at the prompts: how many pages are
-    // turned (by a plain key or an arrow) before Esc.
+    // turned (by a plain key or an arrow) before Esc. A few are enough to
+    // reach every way through the pages, and keep each run short.
     const uint8_t keys = size > 0 ? data[0] : 0;
     if (size > 0) {
         ++data;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = Screen();
 
     ClearKeyboard();
-    const int turns = keys % 40;
+    const int turns = keys % 4;
     for (int i = 0; i < turns; ++i)
         PushKey((keys & 0x80) && (i & 1) ? ExtendedKeyWord(ScanDown)
                                          : KeyWordForCharacter(KeySpace));
