@@ -400,7 +400,8 @@ bool StartTerminal(std::string& error) {
     TerminalAnswers answers;
     std::string typed;
     if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
-        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds, typed);
+        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds,
+                              !caps.multiplexed, typed);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         GiveBackTerminal();

@@ -64,7 +64,9 @@ TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term, co
     caps.cursorStyles = !(plain || console || name.starts_with("vt"));
     if (console || plain) caps.symbols = PictureKind::HalfBlocks;
     caps.multiplexed = (tmux && *tmux) || name.starts_with("screen") || name.starts_with("tmux");
-    caps.mayAnswer = !plain;
+    // The Linux console has no pixels to offer and would show the kitty
+    // question as text: it is not asked.
+    caps.mayAnswer = !(plain || console);
     return caps;
 }
 

@@ -30,7 +30,7 @@ struct TerminalCapabilities {
     // A multiplexer (tmux, screen) sits between us and the terminal: only
     // what it passes through can be used.
     bool multiplexed = false;
-    // Whether asking the terminal can bring an answer at all.
+    // Whether the terminal is asked what it can draw.
     bool mayAnswer = false;
 };
 

@@ -62,8 +62,8 @@ void TakeString(std::string_view body, TerminalAnswers& a) {
 
 } // namespace
 
-std::string TerminalQuestions() {
-    return std::string(KittyQuery) + "\x1b[14t\x1b[16t\x1b[c";
+std::string TerminalQuestions(bool kittyQuestion) {
+    return std::string(kittyQuestion ? KittyQuery : "") + "\x1b[14t\x1b[16t\x1b[c";
 }
 
 void ParseTerminalAnswers(std::string_view input, TerminalAnswers& answers, std::string& pending,
@@ -116,9 +116,10 @@ void ParseTerminalAnswers(std::string_view input, TerminalAnswers& answers, std:
     }
 }
 
-TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, std::string& typed) {
+TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kittyQuestion,
+                            std::string& typed) {
     TerminalAnswers answers;
-    const std::string questions = TerminalQuestions();
+    const std::string questions = TerminalQuestions(kittyQuestion);
     std::size_t sent = 0;
     while (sent < questions.size()) {
         const ssize_t n = write(outputFd, questions.data() + sent, questions.size() - sent);

@@ -10,8 +10,9 @@
 
 #include "platform/display/terminal_caps.h"
 
-// What the questions ask, in this order.
-std::string TerminalQuestions();
+// What the questions ask, in this order. Through a multiplexer the kitty
+// question is left out: it would not pass, and tmux takes it for a title.
+std::string TerminalQuestions(bool kittyQuestion = true);
 
 struct TerminalAnswers {
     bool attributes = false;               // the device attributes came: nothing more will
@@ -32,7 +33,8 @@ constexpr int TerminalAnswerMilliseconds = 250;
 
 // Asks the terminal on outputFd and reads its answers from inputFd (already
 // in raw mode) until the device attributes come or timeoutMs pass.
-TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, std::string& typed);
+TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kittyQuestion,
+                            std::string& typed);
 
 // The kind of picture for an automatic choice: pixels where the terminal
 // (or the multiplexer between) draws them, else the best symbols.

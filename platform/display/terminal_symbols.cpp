@@ -150,10 +150,14 @@ void ComposeSymbolScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
             unsigned mask = 0;
             for (int i = 0; i < n; ++i) {
                 const uint8_t c = part[i];
-                const bool inked =
-                    c == ink || (c != paper && (paper == 0 || Distance(rgb[c], rgb[ink]) <=
-                                                                  Distance(rgb[c], rgb[paper])));
-                if (inked && inkCount > 0) mask |= 1u << i;
+                bool inked;
+                if (c == ink || c == paper)
+                    inked = c == ink && inkCount > 0;
+                else if (paper == 0)
+                    inked = true; // any other colour than the background draws
+                else
+                    inked = Distance(rgb[c], rgb[ink]) <= Distance(rgb[c], rgb[paper]);
+                if (inked) mask |= 1u << i;
             }
             TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
             const TerminalColour inkColour = colours[ink], paperColour = colours[paper];

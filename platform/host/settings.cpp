@@ -1,5 +1,6 @@
 #include "platform/host/settings.h"
 
+#include "platform/display/terminal_caps.h"
 #include "platform/dos/dospath.h"
 
 #include <sys/stat.h>
@@ -79,6 +80,15 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
             s.display = DisplayKind::Auto;
         else
             return Fail(error, "VPC_DISPLAY", v, "sdl, terminal, headless or auto");
+    }
+    if (const char* v = std::getenv("VPC_TERMINAL_GRAPHICS"); v && *v) {
+        // Read by the terminal display when it starts; a bad value is told
+        // at once, whatever display runs.
+        PictureChoice choice;
+        std::string unused;
+        if (!ParsePictureChoice(v, choice, unused))
+            return Fail(error, "VPC_TERMINAL_GRAPHICS", v,
+                        "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks");
     }
     if (const char* v = std::getenv("VPC_SPEED"); v && *v) {
         if (SameWord(v, "max")) {

@@ -146,6 +146,8 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_MEMORY", " 64"},
                    Case{"VPC_MEMORY", "99999999999999999999"},
                    Case{"VPC_DISPLAY", "x11"},
+                   Case{"VPC_TERMINAL_GRAPHICS", "iterm"},
+                   Case{"VPC_TERMINAL_GRAPHICS", huge.c_str()},
                    Case{"VPC_SEED", "abc"},
                    Case{"VPC_SEED", "18446744073709551616"},
                    Case{"VPC_SEED", "-1"},

@@ -644,6 +644,31 @@ INSTANTIATE_TEST_SUITE_P(RecordedAnswers, TerminalAnswerParsing, testing::Values
                              return name;
                          });
 
+TEST(TerminalAnswers, WhoIsAskedAndWhatPassesAMultiplexer) {
+    struct Case {
+        const char* term;
+        const char* tmux;
+        bool asked, multiplexed;
+        PictureKind symbols;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, true, false, PictureKind::Quadrants},
+        {"xterm-256color", "/tmp/tmux-0/default,7,0", true, true, PictureKind::Quadrants},
+        {"tmux-256color", nullptr, true, true, PictureKind::Quadrants},
+        {"screen.xterm-256color", nullptr, true, true, PictureKind::Quadrants},
+        {"linux", nullptr, false, false, PictureKind::HalfBlocks},
+        {"dumb", nullptr, false, false, PictureKind::HalfBlocks},
+        {nullptr, nullptr, false, false, PictureKind::HalfBlocks},
+    };
+    for (const Case& c : cases) {
+        const TerminalCapabilities caps = CapabilitiesFor(nullptr, c.term, c.tmux);
+        const std::string what = c.term ? c.term : "(no TERM)";
+        EXPECT_EQ(caps.mayAnswer, c.asked) << what;
+        EXPECT_EQ(caps.multiplexed, c.multiplexed) << what;
+        EXPECT_EQ(caps.symbols, c.symbols) << what;
+    }
+}
+
 TEST(TerminalAnswers, KeysTypedAmongTheAnswersAreKept) {
     TerminalAnswers answers;
     std::string pending, typed;
@@ -688,7 +713,7 @@ struct Pty {
     std::string ReadQuestions() const {
         std::string got;
         pollfd p{master, POLLIN, 0};
-        while (got.size() < TerminalQuestions().size() && poll(&p, 1, 5000) > 0) {
+        while (got.find("\x1b[c") == std::string::npos && poll(&p, 1, 5000) > 0) {
             char buffer[256];
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) break;
@@ -702,7 +727,7 @@ TEST(TerminalAsking, ASilentTerminalTimesOutCleanly) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string typed;
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 100, typed);
+    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 100, true, typed);
     EXPECT_FALSE(answers.attributes);
     EXPECT_FALSE(answers.sixel);
     EXPECT_FALSE(answers.kitty);
@@ -723,12 +748,14 @@ TEST(TerminalAsking, AnAnsweringTerminalIsHeardOut) {
     std::string typed;
     // Generous: the thread answers at once; the limit only keeps a broken
     // test from hanging.
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 20000, typed);
+    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 20000, false, typed);
     terminal.join();
     EXPECT_TRUE(answers.attributes);
     EXPECT_TRUE(answers.sixel);
     EXPECT_EQ(answers.windowWidth, 640);
     EXPECT_EQ(typed, "q");
+    EXPECT_EQ(TerminalQuestions(false).find("\x1b_G"), std::string::npos)
+        << "no kitty question through a multiplexer";
 }
 
 // --- The setting.

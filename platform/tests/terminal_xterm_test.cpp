@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +66,13 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     for (std::string& s : e)
         envp.push_back(s.data());
     envp.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Should the test itself be killed (a time limit), its X server and
+        // terminal go with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         setpgid(0, 0);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -99,7 +105,7 @@ std::string Capture(const std::vector<std::string>& args, const std::vector<std:
     close(out[1]);
     std::string text;
     char buffer[65536];
-    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
         if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 1000) < 0) break;
@@ -109,7 +115,7 @@ std::string Capture(const std::vector<std::string>& args, const std::vector<std:
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
-    waitpid(pid, nullptr, 0);
+    Stop(pid); // a tool that hangs is ended, not waited for
     return text;
 }
 

@@ -72,7 +72,9 @@ void PlotPixelFully(int16_t x, int16_t y, uint16_t n);
 inline void PlotPixel(int16_t x, int16_t y, uint16_t n) {
     PixelPath& p = ThePixelPath;
     if (FramePixel* const screen = p.wholeScreen) {
-        if (static_cast<uint16_t>(x) < GraphicsWidth && static_cast<uint16_t>(y) < GraphicsHeight)
+        // One branch for both edges: most pixels are on the screen.
+        if ((static_cast<uint16_t>(x) < GraphicsWidth) &
+            (static_cast<uint16_t>(y) < GraphicsHeight))
             screen[y * GraphicsWidth + x] = static_cast<FramePixel>(n & 15);
         return;
     }

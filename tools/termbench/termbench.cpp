@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -360,7 +361,19 @@ struct LiveFigures {
     double bytesPerSecond = -1;
     double framesPerSecond = 0;
     double frontEndCpu = 0; // share of one processor taken by the front end thread
+    long peakKb = 0;        // the program's peak resident memory
 };
+
+long PeakResidentKb(pid_t pid) {
+    long kb = 0;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb;
+}
 
 // The front end thread's processor time so far, in seconds.
 double FrontEndSeconds(pid_t pid) {
@@ -398,8 +411,8 @@ LiveFigures MeasureLive(const LiveRun& run, const char* colorTerm, double second
     winsize size{};
     size.ws_col = static_cast<unsigned short>(run.columns);
     size.ws_row = static_cast<unsigned short>(run.rows);
-    size.ws_xpixel = static_cast<unsigned short>(run.columns * 10);
-    size.ws_ypixel = static_cast<unsigned short>(run.rows * 20);
+    size.ws_xpixel = static_cast<unsigned short>(std::min(65535, run.columns * 10));
+    size.ws_ypixel = static_cast<unsigned short>(std::min(65535, run.rows * 20));
     int master = -1;
     LiveFigures figures;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -458,6 +471,7 @@ LiveFigures MeasureLive(const LiveRun& run, const char* colorTerm, double second
     }
     const double elapsed = SecondsSince(start);
     figures.frontEndCpu = (FrontEndSeconds(pid) - cpuAtStart) / elapsed;
+    figures.peakKb = PeakResidentKb(pid);
     kill(pid, SIGTERM);
     // Drain so the program is not stuck writing while it ends.
     for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
@@ -484,11 +498,15 @@ void ReportLive(const std::string& self, double seconds) {
                                                 : "Frostlin growing, default pace",
                                 frostlin, nullptr, " ", speed, columns, columns == 80 ? 25 : 60,
                                 graphics});
+    // A huge terminal costs what a picture with all its detail costs.
+    for (const char* graphics : {"halfblocks", "sixel"})
+        runs.push_back(
+            {"Frostlin growing, unthrottled", frostlin, nullptr, " ", "max", 4000, 2000, graphics});
     std::printf(
         "\nThe front end in a pseudo-terminal (%.0f s each; 24-bit colour; cells of 10x20)\n",
         seconds);
-    std::printf("  %-44s %-10s %8s %10s %8s %10s %8s\n", "", "kind", "size", "bytes/s", "frames/s",
-                "bytes/frm", "cpu %");
+    std::printf("  %-32s %-10s %9s %9s %8s %9s %6s %7s\n", "", "kind", "size", "bytes/s",
+                "frames/s", "bytes/frm", "cpu %", "peak MB");
     for (const LiveRun& run : runs) {
         if (access(run.program.c_str(), X_OK) != 0) {
             std::printf("  %-44s (no %s)\n", run.what, run.program.c_str());
@@ -498,14 +516,16 @@ void ReportLive(const std::string& self, double seconds) {
         char size[16];
         std::snprintf(size, sizeof size, "%dx%d", run.columns, run.rows);
         const double perFrame = f.framesPerSecond > 0 ? f.bytesPerSecond / f.framesPerSecond : 0;
-        std::printf("  %-44s %-10s %8s %10.0f %8.1f %10.0f %8.1f\n", run.what, run.graphics, size,
-                    f.bytesPerSecond, f.framesPerSecond, perFrame, 100 * f.frontEndCpu);
+        std::printf("  %-32s %-10s %9s %9.0f %8.1f %9.0f %6.1f %7.1f\n", run.what, run.graphics,
+                    size, f.bytesPerSecond, f.framesPerSecond, perFrame, 100 * f.frontEndCpu,
+                    f.peakKb / 1024.0);
         std::printf("LIVE what=\"%s\" kind=%s size=%s speed=%s bytes_per_second=%.0f "
                     "frames_per_second=%.1f bytes_per_frame=%.0f frontend_cpu_percent=%.1f "
-                    "cpu_ms_per_frame=%.2f\n",
+                    "cpu_ms_per_frame=%.2f peak_mb=%.1f\n",
                     run.what, run.graphics, size, run.speed, f.bytesPerSecond, f.framesPerSecond,
                     perFrame, 100 * f.frontEndCpu,
-                    f.framesPerSecond > 0 ? 1000 * f.frontEndCpu / f.framesPerSecond : 0.0);
+                    f.framesPerSecond > 0 ? 1000 * f.frontEndCpu / f.framesPerSecond : 0.0,
+                    f.peakKb / 1024.0);
     }
 }
 
