@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -321,5 +322,76 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
                          [](const testing::TestParamInfo<WayOut>& info) {
                              return std::string(info.param.what);
                          });
+
+} // namespace
+
+namespace {
+
+// The probe where no display server answers: its exit status and what it said.
+struct Unanswered {
+    int status = 0;
+    std::string said;
+};
+
+Unanswered RunWithoutServer(bool askForWindow) {
+    const fs::path said = fs::temp_directory_path() / ("window_said_" + std::to_string(getpid()));
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
+            entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER="))
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=:65000"); // no server has that number
+    env.push_back(askForWindow ? "VPC_DISPLAY=sdl" : "VPC_DISPLAY=auto");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 1);
+        dup2(out, 2);
+        char* argv[] = {const_cast<char*>(Probe), nullptr};
+        execve(Probe, argv, envp.data());
+        _exit(127);
+    }
+    Unanswered result;
+    // A probe on the headless display waits for keys that never come: it
+    // has shown it started once it is still running after a while.
+    const auto deadline = Clock::now() + std::chrono::seconds(askForWindow ? 30 : 2);
+    bool ended = false;
+    while (Clock::now() < deadline && !ended) {
+        ended = waitpid(pid, &result.status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &result.status, 0);
+        result.status = -1;
+    }
+    std::ifstream in(said);
+    std::getline(in, result.said, '\0');
+    fs::remove(said);
+    return result;
+}
+
+TEST(WindowWithoutServer, AnAskedForWindowSaysWhichDisplayItCouldNotOpen) {
+    const Unanswered run = RunWithoutServer(true);
+    ASSERT_NE(run.status, -1) << "it ends";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.said.find("cannot open a window on DISPLAY=:65000"), std::string::npos)
+        << run.said;
+}
+
+TEST(WindowWithoutServer, TheDefaultDisplayGoesOnWithoutTheWindow) {
+    const Unanswered run = RunWithoutServer(false);
+    EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+}
 
 } // namespace
