@@ -282,7 +282,11 @@ void GiveUpWaitingForText(Presenter& p) {
 void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     GiveUpWaitingForText(p);
     p.swallowText = false;
-    const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
+    // Right Alt is Alt where the layout makes no AltGr of it (a US layout).
+    uint16_t modifiers = e.keysym.mod;
+    if ((modifiers & KMOD_RALT) && SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_MODE)
+        modifiers |= KMOD_LALT;
+    const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, modifiers);
     switch (key.kind) {
     case WindowKeyKind::None:
         return;

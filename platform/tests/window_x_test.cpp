@@ -183,6 +183,7 @@ TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
         {{XK_Control_L, XK_Right}, "key 7400"},
         {{XK_Control_L, XK_a}, "key 1E01"},
         {{XK_Alt_L, XK_x}, "key 2D00"},
+        {{XK_Alt_R, XK_x}, "key 2D00"}, // a layout without AltGr: right Alt is Alt
         {{XK_Insert}, "key 5200"},
         {{XK_Delete}, "key 5300"},
         {{XK_Home}, "key 4700"},
