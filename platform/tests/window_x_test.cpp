@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
+#include "platform/machine/screen_reading.h"
 #include "platform/testing/xserver.h"
 
 extern char** environ;
@@ -96,6 +97,9 @@ class WindowProbe : public testing::Test {
             env.push_back(entry);
         }
         env.push_back(asan);
+#ifdef VPC_THREAD_SANITIZER
+        env.push_back(std::string("TSAN_OPTIONS=suppressions=") + VPC_WINDOW_TSAN_SUPPRESSIONS);
+#endif
         env.push_back("DISPLAY=" + DisplayName(server));
         env.push_back("VPC_DISPLAY=sdl");
         env.push_back(std::string("VPC_DISK=") + Disk);
@@ -117,7 +121,9 @@ class WindowProbe : public testing::Test {
         return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
     }
 
-    ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
+    ScreenReadBack Screen() {
+        return ReadBackScreen(CaptureWindow(server, window));
+    }
 
     bool WaitForText(int column, int row, const std::string& text, uint8_t ink, uint8_t paper) {
         return Eventually([&] { return ShowsText(Screen(), column, row, text, ink, paper); });
