@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,24 +200,10 @@ bool WaitForMenuScreen(ProgramRun& run) {
 }
 
 // The command loop drops a key that is waiting when it starts, so a test
-// types the next key only once the program sleeps in its key read: asleep,
-// twice in a row, with nothing in the ring.
-bool WaitUntilReading(const ProgramRun& run) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
-    int settled = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(run.pid) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)),
-                               std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        const bool asleep =
-            close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
-        const Machine& m = TheMachine();
-        settled = asleep && m.keyHead.load() == m.keyTail.load() ? settled + 1 : 0;
-        if (settled >= 2) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+// types the next key only once the program sleeps in its key read with
+// nothing in the ring.
+bool WaitUntilReading(const ProgramRun&) {
+    return WaitUntilReadingKeys(Patience);
 }
 
 void Type(ProgramRun& run, uint16_t key) {
