@@ -287,10 +287,24 @@ TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {
     })) << "the child is gone too";
 }
 
+TEST_F(WindowProbe, CtrlBreakEndsTheChildAndTheHostGoesOn) {
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_c});
+    ASSERT_TRUE(WaitForText(20, 11, "CAROMY is not on this copy of the disk.", 14, 1));
+    PressKeys(server, {XK_Control_L, XK_Pause});
+    // Ended by a break, as DOS reports it: the high byte says how.
+    EXPECT_TRUE(WaitForText(1, 3, "child ended 0100", 14, 1));
+    PressKeys(server, {XK_q});
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 struct WayOut {
     const char* what;
-    unsigned long key; // typed, or 0 to close the window
-    int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
+    unsigned long held; // held while key is typed, or 0
+    unsigned long key;  // typed, or 0 to close the window
+    int expectSignal;   // how the program ends: by this signal, or 0 for an exit code
     int expectCode;
 };
 
@@ -305,7 +319,9 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
     ASSERT_TRUE(Start());
     PressKeys(server, {XK_b}); // the bell, with no sound device: silence, not a failure
     ASSERT_TRUE(WaitForText(1, 3, "key 3062", 14, 1));
-    if (way.key)
+    if (way.held)
+        PressKeys(server, {way.held, way.key});
+    else if (way.key)
         PressKeys(server, {way.key});
     else
         AskWindowToClose(server, window);
@@ -320,9 +336,11 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
 }
 
 const WayOut waysOut[] = {
-    {"Returns", XK_q, 0, 0},
-    {"EndProgram", XK_e, 0, 3},
-    {"WindowClosed", 0, SIGHUP, 0},
+    {"Returns", 0, XK_q, 0, 0},
+    {"EndProgram", 0, XK_e, 0, 3},
+    {"CtrlCBreaksIt", XK_Control_L, XK_c, SIGINT, 0},
+    {"CtrlPauseBreaksIt", XK_Control_L, XK_Pause, SIGINT, 0},
+    {"WindowClosed", 0, 0, SIGHUP, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
