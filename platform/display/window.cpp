@@ -103,9 +103,11 @@ struct Presenter {
 struct WindowSession {
     std::mutex stopping;
     bool running = false;
-    pid_t owner = 0;
+    // Read before the lock is taken (a stop may come from the window's own
+    // thread), so they are atomic.
+    std::atomic<pid_t> owner{0};
     std::thread thread;
-    std::thread::id threadId;
+    std::atomic<std::thread::id> threadId{};
     std::atomic<bool> stopRequested{false};
     bool exitHookInstalled = false;
 
@@ -282,7 +284,11 @@ void GiveUpWaitingForText(Presenter& p) {
 void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     GiveUpWaitingForText(p);
     p.swallowText = false;
-    const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, e.keysym.mod);
+    // Right Alt is Alt where the layout makes no AltGr of it (a US layout).
+    uint16_t modifiers = e.keysym.mod;
+    if ((modifiers & KMOD_RALT) && SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_MODE)
+        modifiers |= KMOD_LALT;
+    const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, modifiers);
     switch (key.kind) {
     case WindowKeyKind::None:
         return;
@@ -608,8 +614,8 @@ bool StartWindow(std::string& error) {
             return false;
         }
     }
-    session.threadId = session.thread.get_id();
-    session.owner = getpid();
+    session.threadId.store(session.thread.get_id());
+    session.owner.store(getpid());
     session.running = true;
     // The safety net for a way out that does not pass through stop().
     if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
@@ -617,8 +623,8 @@ bool StartWindow(std::string& error) {
 }
 
 void StopWindow() {
-    if (getpid() != session.owner) return; // a forked child owns no window
-    const bool onWindowThread = std::this_thread::get_id() == session.threadId;
+    if (getpid() != session.owner.load()) return; // a forked child owns no window
+    const bool onWindowThread = std::this_thread::get_id() == session.threadId.load();
     std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
     if (onWindowThread) {
         // Another thread is stopping the window and will join this one: all
@@ -642,7 +648,7 @@ void StopWindow() {
     wake.type = wakeEvent;
     SDL_PushEvent(&wake);
     session.thread.join();
-    session.threadId = std::thread::id();
+    session.threadId.store(std::thread::id());
 }
 
 // The X server cleans up after a process that is gone: nothing to give back.

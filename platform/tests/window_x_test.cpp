@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
+#include "platform/machine/screen_reading.h"
 #include "platform/testing/xserver.h"
 
 extern char** environ;
@@ -95,6 +97,9 @@ class WindowProbe : public testing::Test {
             env.push_back(entry);
         }
         env.push_back(asan);
+#ifdef VPC_THREAD_SANITIZER
+        env.push_back(std::string("TSAN_OPTIONS=suppressions=") + VPC_WINDOW_TSAN_SUPPRESSIONS);
+#endif
         env.push_back("DISPLAY=" + DisplayName(server));
         env.push_back("VPC_DISPLAY=sdl");
         env.push_back(std::string("VPC_DISK=") + Disk);
@@ -116,7 +121,9 @@ class WindowProbe : public testing::Test {
         return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
     }
 
-    ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
+    ScreenReadBack Screen() {
+        return ReadBackScreen(CaptureWindow(server, window));
+    }
 
     bool WaitForText(int column, int row, const std::string& text, uint8_t ink, uint8_t paper) {
         return Eventually([&] { return ShowsText(Screen(), column, row, text, ink, paper); });
@@ -182,6 +189,7 @@ TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
         {{XK_Control_L, XK_Right}, "key 7400"},
         {{XK_Control_L, XK_a}, "key 1E01"},
         {{XK_Alt_L, XK_x}, "key 2D00"},
+        {{XK_Alt_R, XK_x}, "key 2D00"}, // a layout without AltGr: right Alt is Alt
         {{XK_Insert}, "key 5200"},
         {{XK_Delete}, "key 5300"},
         {{XK_Home}, "key 4700"},
@@ -279,10 +287,24 @@ TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {
     })) << "the child is gone too";
 }
 
+TEST_F(WindowProbe, CtrlBreakEndsTheChildAndTheHostGoesOn) {
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_c});
+    ASSERT_TRUE(WaitForText(20, 11, "CAROMY is not on this copy of the disk.", 14, 1));
+    PressKeys(server, {XK_Control_L, XK_Pause});
+    // Ended by a break, as DOS reports it: the high byte says how.
+    EXPECT_TRUE(WaitForText(1, 3, "child ended 0100", 14, 1));
+    PressKeys(server, {XK_q});
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 struct WayOut {
     const char* what;
-    unsigned long key; // typed, or 0 to close the window
-    int expectSignal;  // how the program ends: by this signal, or 0 for an exit code
+    unsigned long held; // held while key is typed, or 0
+    unsigned long key;  // typed, or 0 to close the window
+    int expectSignal;   // how the program ends: by this signal, or 0 for an exit code
     int expectCode;
 };
 
@@ -297,7 +319,9 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
     ASSERT_TRUE(Start());
     PressKeys(server, {XK_b}); // the bell, with no sound device: silence, not a failure
     ASSERT_TRUE(WaitForText(1, 3, "key 3062", 14, 1));
-    if (way.key)
+    if (way.held)
+        PressKeys(server, {way.held, way.key});
+    else if (way.key)
         PressKeys(server, {way.key});
     else
         AskWindowToClose(server, window);
@@ -312,14 +336,87 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
 }
 
 const WayOut waysOut[] = {
-    {"Returns", XK_q, 0, 0},
-    {"EndProgram", XK_e, 0, 3},
-    {"WindowClosed", 0, SIGHUP, 0},
+    {"Returns", 0, XK_q, 0, 0},
+    {"EndProgram", 0, XK_e, 0, 3},
+    {"CtrlCBreaksIt", XK_Control_L, XK_c, SIGINT, 0},
+    {"CtrlPauseBreaksIt", XK_Control_L, XK_Pause, SIGINT, 0},
+    {"WindowClosed", 0, 0, SIGHUP, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
                          [](const testing::TestParamInfo<WayOut>& info) {
                              return std::string(info.param.what);
                          });
+
+} // namespace
+
+namespace {
+
+// The probe where no display server answers: its exit status and what it said.
+struct Unanswered {
+    int status = 0;
+    std::string said;
+};
+
+Unanswered RunWithoutServer(bool askForWindow) {
+    const fs::path said = fs::temp_directory_path() / ("window_said_" + std::to_string(getpid()));
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
+            entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER="))
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=:65000"); // no server has that number
+    env.push_back(askForWindow ? "VPC_DISPLAY=sdl" : "VPC_DISPLAY=auto");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 1);
+        dup2(out, 2);
+        char* argv[] = {const_cast<char*>(Probe), nullptr};
+        execve(Probe, argv, envp.data());
+        _exit(127);
+    }
+    Unanswered result;
+    // A probe on the headless display waits for keys that never come: it
+    // has shown it started once it is still running after a while.
+    const auto deadline = Clock::now() + std::chrono::seconds(askForWindow ? 30 : 2);
+    bool ended = false;
+    while (Clock::now() < deadline && !ended) {
+        ended = waitpid(pid, &result.status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &result.status, 0);
+        result.status = -1;
+    }
+    std::ifstream in(said);
+    std::getline(in, result.said, '\0');
+    fs::remove(said);
+    return result;
+}
+
+TEST(WindowWithoutServer, AnAskedForWindowSaysWhichDisplayItCouldNotOpen) {
+    const Unanswered run = RunWithoutServer(true);
+    ASSERT_NE(run.status, -1) << "it ends";
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.said.find("cannot open a window on DISPLAY=:65000"), std::string::npos)
+        << run.said;
+}
+
+TEST(WindowWithoutServer, TheDefaultDisplayGoesOnWithoutTheWindow) {
+    const Unanswered run = RunWithoutServer(false);
+    EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+}
 
 } // namespace
