@@ -1,7 +1,7 @@
 // The printer stream on LPT1, opened on the first byte and written raw, and
 // the backends behind it: a file or device, a parallel printer device of
 // the host, and the CUPS spooler.
-#include "platform/machine/printer_port.h"
+#include "platform/dos/printer.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>

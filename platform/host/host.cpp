@@ -14,6 +14,7 @@
 
 #include "platform/display/frontend.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"
 #include "platform/host/settings.h"
 #include "platform/machine/machine.h"
@@ -139,6 +140,7 @@ void ShutDownHost() {
 int RunOnMachine(int argc, char** argv, void (*programMain)()) {
     (void)argc;
     (void)argv;
+    ConnectPrinterPort(PrinterPortStatus);
     if (AttachMachine()) {
         ResetConsole();
     } else {

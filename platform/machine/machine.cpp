@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "platform/base/adapter_look.h"
-#include "platform/machine/printer_port.h"
 
 namespace {
 
@@ -35,6 +34,7 @@ struct Attachment {
 
 Attachment attachment;
 uint32_t generation = 0;
+uint8_t (*printerPortStatus)() = nullptr;
 
 constexpr int MaxListeners = 8;
 void (*listeners[MaxListeners])() = {};
@@ -101,6 +101,10 @@ bool HaveMachine() {
 }
 bool IsMachineHost() {
     return attachment.host;
+}
+
+void ConnectPrinterPort(uint8_t (*status)()) {
+    printerPortStatus = status;
 }
 
 uint32_t MachineGeneration() {
@@ -264,7 +268,8 @@ uint8_t PortIn(uint16_t port) {
     }
     // A printer that cannot take a byte (its file cannot be written) shows
     // as one switched off, so a program asks before it prints, not after.
-    if (port == ParallelPortBase + 1) return PrinterPortStatus();
+    if (port == ParallelPortBase + 1)
+        return printerPortStatus != nullptr ? printerPortStatus() : m.printerStatus;
     return 0xFF;
 }
 

@@ -57,7 +57,7 @@ struct Machine {
     std::atomic<uint32_t> bellCount;      // a front end rings on every change
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
-    std::atomic<int32_t> foregroundPid;  // the program running now, Ctrl+Break ends it
+    std::atomic<int32_t> foregroundPid;   // the program running now, Ctrl+Break ends it
     uint8_t printerStatus;
 
     MachineSettings settings;
@@ -93,6 +93,12 @@ void ResetMachine();
 // The read end of the host's liveness pipe: it reads end-of-file once the
 // host is gone. Every attached program watches it and ends with exit code 1.
 int HostAliveDescriptor();
+
+// What the first parallel port's status register reads, as the printer
+// behind it reports it (bit 3 set: no error). The DOS layer's printer is
+// connected here by whoever starts a program on the machine; unconnected,
+// the port reads as the machine's printer setting says (ready, or off).
+void ConnectPrinterPort(uint8_t (*status)());
 
 // The environment a child needs to attach to this machine ("VPC_MACHINE_FD=n,m").
 const char* MachineEnvironmentEntry();

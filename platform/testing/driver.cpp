@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"
 #include "platform/host/settings.h"
 #include "platform/testing/testing.h"
@@ -80,6 +81,7 @@ bool StartProgramRun(ProgramRun& run, std::string_view programFile,
     // The driver's process is the host; the program ends as the run says,
     // never the host through an EndProgram of its own.
     CreateMachine(settings);
+    ConnectPrinterPort(PrinterPortStatus);
 
     const std::string dosName = "A:\\" + std::string(programFile);
     std::string hostPath;

@@ -1,6 +1,7 @@
 #include "platform/testing/testing.h"
 
 #include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
 #include "platform/video/console.h"
@@ -21,6 +22,7 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     settings.speedMax = true;
     if (adjust != nullptr) adjust(settings);
     CreateMachine(settings);
+    ConnectPrinterPort(PrinterPortStatus);
     SetEndProgramHandler(ThrowEnded);
     SetIoChecking(true);
     ClearKeyboard();

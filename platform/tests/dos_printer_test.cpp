@@ -10,7 +10,7 @@
 #include "dos_test_drives.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printer_port.h"
+#include "platform/dos/printer.h"
 
 using namespace testdrives;
 

@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "platform/dos/dos.h"
-#include "platform/machine/printer_port.h"
+#include "platform/dos/printer.h"
 #include "tessarin/documents.h"
 #include "tessarin/launcher.h"
 

@@ -15,7 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/printer_port.h"
+#include "platform/dos/printer.h"
 #include "platform/testing/testing.h"
 #include "tessarin/documents.h"
 #include "tessarin/tessarin.h"
