@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -244,6 +245,21 @@ TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
                 saved = entry.path();
         return !saved.empty() && fs::file_size(saved) > 0;
     }));
+    // Any viewer shows the screen as the machine holds it: 640x350, the
+    // row of text colours under the probe's first line.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, saved.c_str())) << saved;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 350u);
+    for (int colour = 0; colour < 16; ++colour) {
+        const uint8_t* p = &rgb[(21 * 640 + colour * 16 + 4) * 3];
+        EXPECT_EQ(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]), TextColourRgb(colour))
+            << "text colour " << colour;
+    }
     PressKeys(server, {XK_x});
     EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "F12 is the host's, not the program's";
 }
