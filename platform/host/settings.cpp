@@ -90,6 +90,13 @@ bool LoadSettings(MachineSettings& s, std::string& error) {
             return Fail(error, "VPC_TERMINAL_GRAPHICS", v,
                         "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks");
     }
+    // The window's own two, read when it opens; told at once, whatever display runs.
+    if (const char* v = std::getenv("VPC_SCALE");
+        v && *v && !SameWord(v, "integer") && !SameWord(v, "fit"))
+        return Fail(error, "VPC_SCALE", v, "integer or fit");
+    if (const char* v = std::getenv("VPC_VSYNC");
+        v && *v && !SameWord(v, "on") && !SameWord(v, "off"))
+        return Fail(error, "VPC_VSYNC", v, "on or off");
     if (const char* v = std::getenv("VPC_SPEED"); v && *v) {
         if (SameWord(v, "max")) {
             s.speedMax = true;

@@ -148,6 +148,8 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_DISPLAY", "x11"},
                    Case{"VPC_TERMINAL_GRAPHICS", "iterm"},
                    Case{"VPC_TERMINAL_GRAPHICS", huge.c_str()},
+                   Case{"VPC_SCALE", "2x"},
+                   Case{"VPC_VSYNC", "sometimes"},
                    Case{"VPC_SEED", "abc"},
                    Case{"VPC_SEED", "18446744073709551616"},
                    Case{"VPC_SEED", "-1"},
