@@ -25,6 +25,16 @@ constexpr uint32_t TextColourRgb(uint8_t colour) {
     return HardwareColourRgb(StandardPalette[colour & 15]);
 }
 
+// How far apart two 0xRRGGBB colours look: the squared distance in RGB.
+constexpr int ColourDistance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
 // The monochrome adapter knows only dark, normal, bright, reverse,
 // underlined and hidden; its looks as text colour numbers (0, 7 or 15).
 struct MonoLook {

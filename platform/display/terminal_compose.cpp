@@ -12,15 +12,6 @@ namespace {
 
 constexpr uint8_t ansiOfText[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-int Distance(uint32_t a, uint32_t b) {
-    int sum = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
 // The text colour that looks most like a hardware colour. The 16 ANSI
 // colours are the text colours, so this is also the nearest ANSI colour.
 uint8_t NearestTextColour(uint8_t hardwareColour) {
@@ -28,7 +19,7 @@ uint8_t NearestTextColour(uint8_t hardwareColour) {
     uint8_t best = 0;
     int bestDistance = 1 << 30;
     for (uint8_t i = 0; i < 16; ++i) {
-        const int d = Distance(rgb, TextColourRgb(i));
+        const int d = ColourDistance(rgb, TextColourRgb(i));
         if (d < bestDistance) {
             best = i;
             bestDistance = d;

@@ -4,14 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The graphic rendition the terminal is in while a frame is written.
-struct Pen {
-    TerminalCell look; // glyph unused
-    bool known = false;
-};
-
 void AppendNumber(std::string& out, unsigned n) {
     char digits[12];
     int count = 0;
@@ -22,6 +14,14 @@ void AppendNumber(std::string& out, unsigned n) {
     while (count > 0)
         out += digits[--count];
 }
+
+namespace {
+
+// The graphic rendition the terminal is in while a frame is written.
+struct Pen {
+    TerminalCell look; // glyph unused
+    bool known = false;
+};
 
 void AppendColour(std::string& parts, TerminalColour c, ColourDepth depth, bool background) {
     if (!parts.empty()) parts += ';';

@@ -14,6 +14,9 @@ constexpr TerminalColour DefaultColour = 0xFFFFFFFFu;
 
 enum class ColourDepth : uint8_t { Ansi16, TrueColour };
 
+// Appends n in decimal, as escape sequences carry their numbers.
+void AppendNumber(std::string& out, unsigned n);
+
 struct TerminalCell {
     char32_t glyph = U' ';
     TerminalColour foreground = DefaultColour;

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
+#include "platform/display/terminal_output.h"
 
 namespace {
-
-void AppendNumber(std::string& out, unsigned n) {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (count > 0)
-        out += digits[--count];
-}
 
 void MoveTo(std::string& out, int column, int row) {
     out += "\x1b[";

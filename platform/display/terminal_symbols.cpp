@@ -21,15 +21,6 @@ constexpr char32_t quadrants[16] = {
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
 };
 
-int Distance(uint32_t a, uint32_t b) {
-    int sum = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
 } // namespace
 
 void ScalePicture(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], int width, int height,
@@ -156,7 +147,7 @@ void ComposeSymbolScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                 else if (paper == 0)
                     inked = true; // any other colour than the background draws
                 else
-                    inked = Distance(rgb[c], rgb[ink]) <= Distance(rgb[c], rgb[paper]);
+                    inked = ColourDistance(rgb[c], rgb[ink]) <= ColourDistance(rgb[c], rgb[paper]);
                 if (inked) mask |= 1u << i;
             }
             TerminalCell& cell = CellAt(frame, area.left + column, area.top + row);
