@@ -38,6 +38,21 @@ build() { # build-dir, extra cmake arguments...
     cmake --build "$dir" -j "$jobs"
 }
 
+# CTest in a build directory; its counts add up for the closing line.
+tests_passed=0
+tests_failed=0
+run_tests() {
+    local log status=0 total failed
+    log=$(mktemp)
+    (cd "$1" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log" || status=$?
+    total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed.*/\1/p' "$log" | tail -n 1)
+    rm -f "$log"
+    tests_passed=$((tests_passed + ${total:-0} - ${failed:-0}))
+    tests_failed=$((tests_failed + ${failed:-0}))
+    return "$status"
+}
+
 # Every fuzz target built with clang's libFuzzer and run for a few seconds from
 # its seeds; long runs are by hand (see the README).
 fuzz_briefly() {
@@ -91,10 +106,11 @@ run)
 test)
     install_missing
     build build
-    (cd build && ctest --output-on-failure -j "$jobs")
+    run_tests build
     build build-sanitize -DVPC_SANITIZE=ON
-    (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+    run_tests build-sanitize
     fuzz_briefly
+    echo "tests: $tests_passed passed, $tests_failed failed"
     ;;
 *)
     echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test" >&2
