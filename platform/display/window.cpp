@@ -64,7 +64,7 @@ struct PresentTrace {
 struct Bell {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{}; // what the device took
 };
 
 struct Presenter {
@@ -213,7 +213,7 @@ void RingBell(Bell& b) {
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 512;
-        b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &b.spec, 0);
+        b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &b.format, 0);
         if (b.device == 0) return;
         SDL_PauseAudioDevice(b.device, 0);
     }
