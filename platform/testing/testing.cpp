@@ -4,6 +4,7 @@
 #include "platform/dos/printer.h"
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 #include "platform/video/console.h"
 
 namespace {
@@ -29,7 +30,10 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     ResetConsole();
 }
 
+// A test may look at the screen from a thread of its own while the program
+// writes it, as a front end does.
 std::string ScreenText(int column, int row, int count) {
+    const ScreenReading reading;
     const uint8_t* page = VisibleTextPage(TheMachine());
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -41,11 +45,13 @@ std::string ScreenText(int column, int row, int count) {
 }
 
 uint8_t ScreenAttribute(int column, int row) {
+    const ScreenReading reading;
     const uint8_t* page = VisibleTextPage(TheMachine());
     return page[((row - 1) * ScreenColumns + (column - 1)) * 2 + 1];
 }
 
 std::string AttributesIn(const uint8_t* page, int column, int row, int count) {
+    const ScreenReading reading;
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (int i = 0; i < count; ++i) {

@@ -14,6 +14,7 @@
 #include "platform/base/keys.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/screen_reading.h"
 #include "platform/testing/testing.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
@@ -95,6 +96,7 @@ struct Snapshot {
 };
 
 inline Snapshot TakeSnapshot() {
+    const ScreenReading reading; // often from a helper thread while the program writes
     const Machine& m = TheMachine();
     Snapshot s;
     s.cells.assign(reinterpret_cast<const char*>(VisibleTextPage(m)), 4000);
