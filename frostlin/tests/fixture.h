@@ -29,13 +29,3 @@ class FrostlinTest : public ::testing::Test {
 inline std::string Repeat(unsigned char c, int count) {
     return std::string(count, static_cast<char>(c));
 }
-
-// The exit code a call ends the program with; -1 when it returned.
-template <class Call> int ExitCodeOfCall(Call call) {
-    try {
-        call();
-    } catch (const ProgramEnded& ended) {
-        return ended.code;
-    }
-    return -1;
-}

@@ -15,6 +15,14 @@ void AppendNumber(std::string& out, unsigned n) {
         out += digits[--count];
 }
 
+void MoveTo(std::string& out, int column, int row) {
+    out += "\x1b[";
+    AppendNumber(out, static_cast<unsigned>(row + 1));
+    out += ';';
+    AppendNumber(out, static_cast<unsigned>(column + 1));
+    out += 'H';
+}
+
 namespace {
 
 // The graphic rendition the terminal is in while a frame is written.
@@ -74,14 +82,6 @@ void SetPen(Pen& pen, const TerminalCell& cell, ColourDepth depth, std::string& 
     out += "\x1b[";
     out += parts;
     out += 'm';
-}
-
-void MoveTo(std::string& out, int column, int row) {
-    out += "\x1b[";
-    AppendNumber(out, static_cast<unsigned>(row + 1));
-    out += ';';
-    AppendNumber(out, static_cast<unsigned>(column + 1));
-    out += 'H';
 }
 
 // Terminals agree on the width of ASCII, Latin, Greek and the line and block

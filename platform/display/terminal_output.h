@@ -16,6 +16,8 @@ enum class ColourDepth : uint8_t { Ansi16, TrueColour };
 
 // Appends n in decimal, as escape sequences carry their numbers.
 void AppendNumber(std::string& out, unsigned n);
+// Appends the sequence that puts the cursor on a 0-based terminal cell.
+void MoveTo(std::string& out, int column, int row);
 
 struct TerminalCell {
     char32_t glyph = U' ';

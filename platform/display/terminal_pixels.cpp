@@ -11,14 +11,6 @@
 
 namespace {
 
-void MoveTo(std::string& out, int column, int row) {
-    out += "\x1b[";
-    AppendNumber(out, static_cast<unsigned>(row + 1));
-    out += ';';
-    AppendNumber(out, static_cast<unsigned>(column + 1));
-    out += 'H';
-}
-
 // A run of one sixel character, compressed when that is shorter.
 void AppendRun(std::string& out, char sixel, int count) {
     if (count >= 4) {

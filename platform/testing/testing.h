@@ -11,6 +11,16 @@ struct ProgramEnded {
     uint8_t code;
 };
 
+// The exit code a call ends the program with; -1 when it returned.
+template <class Call> int ExitCodeOfCall(Call call) {
+    try {
+        call();
+    } catch (const ProgramEnded& ended) {
+        return ended.code;
+    }
+    return -1;
+}
+
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
 

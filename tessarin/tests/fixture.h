@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/testing.h"
 #include "platform/tests/dos_test_drives.h"
 #include "tessarin/tessarin.h"
 #include "tui/tests/kit_test_support.h"
@@ -94,13 +95,3 @@ class WhenScreenShows {
     bool shown_ = false;
     std::thread helper_;
 };
-
-// The exit code a call ends the program with; -1 when it returned.
-template <class Call> int ExitCodeOfCall(Call call) {
-    try {
-        call();
-    } catch (const ProgramEnded& ended) {
-        return ended.code;
-    }
-    return -1;
-}

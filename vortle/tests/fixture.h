@@ -37,16 +37,6 @@ inline uint8_t Pixel(int x, int y) {
     return TheMachine().frame[y][x];
 }
 
-// The exit code a call ends the program with; -1 when it returned.
-template <class Call> int ExitCodeOfCall(Call call) {
-    try {
-        call();
-    } catch (const ProgramEnded& ended) {
-        return ended.code;
-    }
-    return -1;
-}
-
 // The menu screen as the command loop runs over it: the bar on row 1, the
 // settings window and the footer.
 void ShowVortleMenuScreen();
