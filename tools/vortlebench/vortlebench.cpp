@@ -1,14 +1,13 @@
 // vortlebench: the squiggle engine's speed with the governor off, every run
 // variant at its own settings, against a minimal loop of the same step rule
 // that writes the same 8 pixels a walker per cycle into a plain 640x350 array
-// and polls a flag once per cycle; then the fast variants' settings run by
+// and polls a key once per cycle; then the fast variants' settings run by
 // the general loop; then the pace at the default speed, as a user sees it.
 //
 //   vortlebench [SECONDS_PER_MEASUREMENT]
 //
 // The last lines are one per run operation: its name and cycles per second.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +33,6 @@ constexpr int Turns = 3;
 // ---- The minimal loop ----
 
 uint8_t plain[GraphicsHeight][GraphicsWidth];
-std::atomic<bool> stop{false};
 
 struct Point {
     int16_t x, y;
@@ -115,22 +113,18 @@ uint64_t MinimalCycles(int walkers, int steps) {
             p = {w[i].X, w[i].Y};
             if (++index > echo) index = 1;
         }
-    } while (!stop.load(std::memory_order_relaxed));
+    } while (!KeyWaiting());
     return cycles;
 }
 
 // ---- Timing ----
 
-// Runs work until a helper ends it after the measurement's time; returns
-// the work's cycles per second.
-template <class Work> double Rate(Work work, bool byKey) {
-    stop = false;
-    std::thread timer([byKey] {
+// Runs work until a key typed after the measurement's time ends it, as a
+// user ends a picture; returns the work's cycles per second.
+template <class Work> double Rate(Work work) {
+    std::thread timer([] {
         std::this_thread::sleep_for(std::chrono::duration<double>(secondsEach));
-        if (byKey)
-            PushKey(KeyWordForCharacter(' '));
-        else
-            stop = true;
+        PushKey(KeyWordForCharacter(' '));
     });
     const auto start = Clock::now();
     const uint64_t cycles = work();
@@ -163,12 +157,10 @@ void UseSettings(int16_t walkers, int16_t steps) {
 }
 
 double EngineRate(void (*run)()) {
-    return Rate(
-        [run] {
-            run();
-            return static_cast<uint64_t>(Vortle.CyclesRun);
-        },
-        true);
+    return Rate([run] {
+        run();
+        return static_cast<uint64_t>(Vortle.CyclesRun);
+    });
 }
 
 void OpenScreen() {
@@ -201,8 +193,7 @@ int main(int argc, char** argv) {
             UseSettings(v.walkers, v.steps);
             rates[i] = std::max(rates[i], EngineRate(v.run));
             UseSettings(v.walkers, v.steps);
-            minimal =
-                std::max(minimal, Rate([&] { return MinimalCycles(v.walkers, v.steps); }, false));
+            minimal = std::max(minimal, Rate([&] { return MinimalCycles(v.walkers, v.steps); }));
         }
         std::printf("%-24s %8d %6d %14.0f %14.0f %7.2f\n", v.name, v.walkers, v.steps, rates[i],
                     minimal, rates[i] / minimal);
