@@ -38,14 +38,16 @@ double Rate(const std::function<uint64_t()>& round) {
 uint8_t plain[GraphicsHeight][GraphicsWidth];
 
 // One store per pixel, kept from being merged into wider stores so it is
-// the same work a pixel write asks for.
+// the same work a pixel write asks for. The array is handed to the empty
+// statement, so the stores count as seen: a compiler that saw the array
+// never read would drop every one of them and time an empty loop.
 uint64_t PlainRound() {
-    static uint8_t colour = 0;
-    ++colour;
+    static uint8_t round = 0;
+    const uint8_t colour = ++round;
     for (int y = 0; y < GraphicsHeight; ++y)
         for (int x = 0; x < GraphicsWidth; ++x) {
             plain[y][x] = static_cast<uint8_t>(colour + x) & 15;
-            asm volatile("" ::: "memory");
+            asm volatile("" : : "r"(plain) : "memory");
         }
     return static_cast<uint64_t>(GraphicsWidth) * GraphicsHeight;
 }

@@ -114,6 +114,9 @@ uint64_t MinimalCycles(int walkers, int steps) {
             if (++index > echo) index = 1;
         }
     } while (!KeyWaiting());
+    // The pixels count as seen: a compiler that saw the array never read
+    // would drop its stores and time a loop that draws nothing.
+    asm volatile("" : : "r"(plain) : "memory");
     return cycles;
 }
 
