@@ -402,11 +402,18 @@ bool StartTerminal(std::string& error) {
     if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
         answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds,
                               !caps.multiplexed, typed);
-    int wake[2];
-    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        GiveBackTerminal();
-        error = std::string("vpc: cannot start the terminal display: ") + std::strerror(errno);
-        return false;
+    // The wake pipe lives as long as the process: the job-control handlers
+    // write to it from whatever thread a signal lands on, and one running
+    // as the terminal stops must never meet a closed (or reused) descriptor.
+    if (session.wakeWrite < 0) {
+        int wake[2];
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            GiveBackTerminal();
+            error = std::string("vpc: cannot start the terminal display: ") + std::strerror(errno);
+            return false;
+        }
+        session.wakeRead = wake[0];
+        session.wakeWrite = wake[1];
     }
     if (session.presenter == nullptr) session.presenter = new Presenter;
     *session.presenter = Presenter{};
@@ -418,8 +425,6 @@ bool StartTerminal(std::string& error) {
     session.presenter->writer.depth = caps.depth;
     session.presenter->writer.cursorStyles = caps.cursorStyles;
     session.presenter->bellsRung = TheMachine().bellCount.load();
-    session.wakeRead = wake[0];
-    session.wakeWrite = wake[1];
     session.stopRequested.store(false);
     sizeChanged.store(true);
     session.caughtErrors = CaptureStandardError();
@@ -472,9 +477,6 @@ void StopTerminal() {
     GiveBackTerminal();
     ReleaseStandardError();
     session.caughtErrors = -1;
-    close(session.wakeRead);
-    close(session.wakeWrite);
-    session.wakeRead = session.wakeWrite = -1;
 }
 
 void RestoreTerminal() {

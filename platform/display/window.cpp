@@ -62,9 +62,11 @@ struct PresentTrace {
 };
 
 struct Bell {
-    bool tried = false;
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec format{}; // what the device took
+    bool tried = false;            // whether sound may be had was asked once
+    bool usable = false;           // an audio system is there
+    SDL_AudioDeviceID device = 0;  // open only while a tone sounds
+    SDL_AudioSpec format{};        // what the device took
+    Clock::time_point drainedAt{}; // when its queue was first seen empty
 };
 
 struct Presenter {
@@ -118,6 +120,12 @@ struct WindowSession {
     bool startOk = false;
     std::string startError;
     Presenter* presenter = nullptr;
+
+    // The stop wakes the thread through SDL's event queue, which SDL's end
+    // destroys: the thread marks its going under this lock before it shuts
+    // SDL down, and a wake is pushed only while SDL is still there.
+    std::mutex sdlUp;
+    bool sdlGoing = false;
 };
 
 WindowSession session;
@@ -206,18 +214,22 @@ bool MaySound() {
 void RingBell(Bell& b) {
     if (!b.tried) {
         b.tried = true;
-        if (!MaySound()) return;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        b.usable = MaySound() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!b.usable) return;
+    if (b.device == 0) {
         SDL_AudioSpec want{};
         want.freq = 22050;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 512;
         b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &b.format, 0);
-        if (b.device == 0) return;
+        if (b.device == 0) {
+            b.usable = false;
+            return;
+        }
         SDL_PauseAudioDevice(b.device, 0);
     }
-    if (b.device == 0) return;
     const int rate = 22050;
     // Bells rung faster than they sound are one bell, as on the speaker.
     if (SDL_GetQueuedAudioSize(b.device) > static_cast<Uint32>(rate / 10 * 2)) return;
@@ -226,6 +238,22 @@ void RingBell(Bell& b) {
     for (size_t i = 0; i < wave.size(); ++i)
         wave[i] = ((i / half) % 2) ? 6000 : -6000;
     SDL_QueueAudio(b.device, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+    b.drainedAt = {};
+}
+
+// An open device feeds silence for ever once its tone is out, waking the
+// audio thread (and the sound server) every few milliseconds, paused or not:
+// once the queue has stood empty long enough for the device's own buffer to
+// sound, it is closed until the next bell.
+void QuietBell(Bell& b) {
+    if (b.device == 0 || SDL_GetQueuedAudioSize(b.device) != 0) return;
+    const Clock::time_point now = Clock::now();
+    if (b.drainedAt == Clock::time_point{}) {
+        b.drainedAt = now;
+    } else if (now - b.drainedAt >= std::chrono::milliseconds(250)) {
+        SDL_CloseAudioDevice(b.device);
+        b.device = 0;
+    }
 }
 
 void ShowTitleMessage(Presenter& p, const std::string& message) {
@@ -414,6 +442,7 @@ bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
         p.bellsRung = bells;
         RingBell(p.bell);
     }
+    QuietBell(p.bell);
     return composeAgain;
 }
 
@@ -583,6 +612,10 @@ void RunWindow() {
         }
     }
     WriteTrace(p, ThreadCpuSeconds());
+    {
+        std::lock_guard<std::mutex> going(session.sdlUp);
+        session.sdlGoing = true;
+    }
     CloseWindow(p);
 }
 
@@ -603,6 +636,7 @@ bool StartWindow(std::string& error) {
         session.startDone = false;
     }
     session.stopRequested.store(false);
+    session.sdlGoing = false;
     session.thread = std::thread(RunWindow);
     {
         std::unique_lock<std::mutex> starting(session.starting);
@@ -644,9 +678,14 @@ void StopWindow() {
         session.thread.detach();
         return;
     }
-    SDL_Event wake{};
-    wake.type = wakeEvent;
-    SDL_PushEvent(&wake);
+    {
+        std::lock_guard<std::mutex> up(session.sdlUp);
+        if (!session.sdlGoing) {
+            SDL_Event wake{};
+            wake.type = wakeEvent;
+            SDL_PushEvent(&wake);
+        }
+    }
     session.thread.join();
     session.threadId.store(std::thread::id());
 }

@@ -38,6 +38,12 @@ constexpr int PatienceMs = 30000;
 
 const char* const Probe = VPC_WINDOW_PROBE;
 const char* const Disk = VPC_WINDOW_DISK;
+const char* const WindowTsanSuppressions = VPC_WINDOW_TSAN_SUPPRESSIONS;
+#ifdef VPC_THREAD_SANITIZER
+constexpr bool ThreadSanitized = true;
+#else
+constexpr bool ThreadSanitized = false;
+#endif
 
 bool Eventually(const std::function<bool()>& done, int timeoutMs = PatienceMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -86,6 +92,9 @@ class WindowProbe : public testing::Test {
         // reports with no module name to tell them by; the platform's own
         // code is checked for leaks by the in-process tests.
         std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+        // Options given to the test (a log path) stay, and the
+        // suppressions join them: a second TSAN_OPTIONS would go unread.
+        std::string tsan = std::string("TSAN_OPTIONS=suppressions=") + WindowTsanSuppressions;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
@@ -95,12 +104,14 @@ class WindowProbe : public testing::Test {
                 asan = entry + ":detect_leaks=0";
                 continue;
             }
+            if (entry.starts_with("TSAN_OPTIONS=")) {
+                tsan = entry + ":suppressions=" + WindowTsanSuppressions;
+                continue;
+            }
             env.push_back(entry);
         }
         env.push_back(asan);
-#ifdef VPC_THREAD_SANITIZER
-        env.push_back(std::string("TSAN_OPTIONS=suppressions=") + VPC_WINDOW_TSAN_SUPPRESSIONS);
-#endif
+        if (ThreadSanitized) env.push_back(tsan);
         env.push_back("DISPLAY=" + DisplayName(server));
         env.push_back("VPC_DISPLAY=sdl");
         env.push_back(std::string("VPC_DISK=") + Disk);
@@ -122,9 +133,7 @@ class WindowProbe : public testing::Test {
         return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
     }
 
-    ScreenReadBack Screen() {
-        return ReadBackScreen(CaptureWindow(server, window));
-    }
+    ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
 
     bool WaitForText(int column, int row, const std::string& text, uint8_t ink, uint8_t paper) {
         return Eventually([&] { return ShowsText(Screen(), column, row, text, ink, paper); });
