@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/screen_reading.h"
 #include "tessarin/launcher.h"
 #include "tessarin/programs.h"
 
@@ -87,8 +88,11 @@ TEST_F(ProgramStart, AChildKilledInGraphicsModeStillGetsThePromptAndTessarinsScr
     WhenScreenShows title(34, 4, "The Frostlin", {Plain('x')});
     std::thread killer([] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (TheMachine().displayMode != EgaGraphicsMode &&
-               std::chrono::steady_clock::now() < deadline)
+        const auto inGraphics = [] {
+            const ScreenReading reading; // while the child switches modes
+            return TheMachine().displayMode == EgaGraphicsMode;
+        };
+        while (!inGraphics() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         kill(TheMachine().foregroundPid.load(), SIGKILL);
     });

@@ -189,7 +189,10 @@ constexpr uint16_t PowerOnCursorShape = 0x0607;
 bool WaitForMode(uint8_t mode) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (TheMachine().displayMode == mode) return true;
+        {
+            const ScreenReading reading; // the program switches modes meanwhile
+            if (TheMachine().displayMode == mode) return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
