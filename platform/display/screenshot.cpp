@@ -100,8 +100,9 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
     const std::string failure = "cannot write the screenshot " + path + ": ";
     // A device or a pipe the user named gets the picture as it is; it is no
     // file to replace.
-    struct stat named;
-    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    struct stat named {};
+    const bool exists = stat(path.c_str(), &named) == 0;
+    if (exists && !S_ISREG(named.st_mode)) {
         FILE* out = std::fopen(path.c_str(), "wb");
         if (out == nullptr) {
             error = failure + std::strerror(errno);
@@ -127,8 +128,7 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
     }
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd,
-           named.st_mode != 0 && S_ISREG(named.st_mode) ? (named.st_mode & 07777) : (0666 & ~mask));
+    fchmod(fd, exists ? (named.st_mode & 07777) : (0666 & ~mask));
     FILE* out = fdopen(fd, "wb");
     if (out == nullptr) {
         error = failure + std::strerror(errno);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/base/setting_words.h"
+
 namespace {
 
 struct NamedKind {
@@ -21,27 +23,21 @@ constexpr NamedKind pictureKinds[] = {
 
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
     const std::string_view given = value ? value : "";
-    std::string lower(given.substr(0, 16));
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::string_view v = given.size() > 16 ? given : std::string_view(lower);
     choice = PictureChoice{};
-    if (v.empty() || v == "auto") return true;
+    if (given.empty() || SameWord(given, "auto")) return true;
     // "symbols" is the best the font surely has, as auto picks without pixels.
-    if (v == "symbols") {
+    if (SameWord(given, "symbols")) {
         choice.automatic = false;
         choice.kind = PictureKind::Quadrants;
         return true;
     }
     for (const NamedKind& k : pictureKinds)
-        if (v == k.name) {
+        if (SameWord(given, k.name)) {
             choice.automatic = false;
             choice.kind = k.kind;
             return true;
         }
-    std::string shown(given.substr(0, 40));
-    if (given.size() > 40) shown += "...";
-    error = "vpc: VPC_TERMINAL_GRAPHICS=" + shown +
+    error = "vpc: VPC_TERMINAL_GRAPHICS=" + ShownValue(given) +
             " is not known; use auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
     return false;
 }

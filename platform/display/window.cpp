@@ -289,10 +289,13 @@ void SaveScreenshot(Presenter& p) {
 }
 
 void NoteKeyForTrace(Presenter& p) {
-    p.keyWatchUntil = Clock::now() + FrameInterval;
-    if (!p.trace.keyWaiting) {
+    const Clock::time_point now = Clock::now();
+    p.keyWatchUntil = now + FrameInterval;
+    // The delays are kept only for a trace that was asked for: a session
+    // of typing would otherwise grow the list without end.
+    if (!p.trace.keyWaiting && !p.settings.tracePath.empty()) {
         p.trace.keyWaiting = true;
-        p.trace.keyTime = Clock::now();
+        p.trace.keyTime = now;
     }
 }
 

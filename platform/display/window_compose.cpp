@@ -1,11 +1,11 @@
 #include "platform/display/window_compose.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "platform/base/adapter_look.h"
+#include "platform/base/setting_words.h"
 #include "platform/display/screenshot.h"
 #include "platform/fonts/font8x14.h"
 
@@ -116,13 +116,6 @@ WindowSize FirstWindowSize(int desktopWidth, int desktopHeight) {
 
 namespace {
 
-bool SameWord(std::string_view value, std::string_view word) {
-    if (value.size() != word.size()) return false;
-    for (std::size_t i = 0; i < value.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-    return true;
-}
-
 // Picks the value among two words; false with the message when it is neither.
 bool ParseChoice(const char* name, const char* given, const char* yes, const char* no, bool& value,
                  std::string& error) {
@@ -136,9 +129,8 @@ bool ParseChoice(const char* name, const char* given, const char* yes, const cha
         value = false;
         return true;
     }
-    std::string shown(v.substr(0, 40));
-    if (v.size() > 40) shown += "...";
-    error = std::string("vpc: ") + name + "=" + shown + " is not known; use " + yes + " or " + no;
+    error = std::string("vpc: ") + name + "=" + ShownValue(v) + " is not known; use " + yes +
+            " or " + no;
     return false;
 }
 

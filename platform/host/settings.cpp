@@ -1,12 +1,12 @@
 #include "platform/host/settings.h"
 
+#include "platform/base/setting_words.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/dos/dospath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 
 #include <climits>
@@ -19,22 +19,10 @@ namespace {
 constexpr double MinimumSpeed = 0.01;
 constexpr double MaximumSpeed = 1000;
 
-// A value too long to read at a glance is shown by its start: the message
-// must stay one line that names the variable.
-constexpr std::size_t ShownValueLength = 40;
-
 bool Fail(std::string& error, const char* variable, std::string_view value, const char* takes) {
-    std::string shown(value.substr(0, ShownValueLength));
-    if (value.size() > ShownValueLength) shown += "...";
-    error = std::string("vpc: ") + variable + "=" + shown + " is not understood; it takes " + takes;
+    error = std::string("vpc: ") + variable + "=" + ShownValue(value) +
+            " is not understood; it takes " + takes;
     return false;
-}
-
-bool SameWord(std::string_view value, std::string_view word) {
-    if (value.size() != word.size()) return false;
-    for (std::size_t i = 0; i < value.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-    return true;
 }
 
 bool AllDigits(std::string_view value) {

@@ -50,6 +50,20 @@ enum class Frame { Menu, PullDown, Loading, Child, Blank, Other };
 
 std::string menuScreen, pullDownScreen;
 
+// The "Loading" line alone on a clear screen, built once: the watcher polls
+// as fast as it can to catch short frames.
+const std::string& LoadingScreen() {
+    static const std::string screen = [] {
+        std::string loading = "       Loading Caromy. . . ";
+        loading.resize(80, ' ');
+        std::string text = loading;
+        for (int row = 2; row <= 25; ++row)
+            text += "\n" + std::string(80, ' ');
+        return text;
+    }();
+    return screen;
+}
+
 Frame Classify() {
     const std::string screen = ScreenDump();
     if (screen == menuScreen) return Frame::Menu;
@@ -59,13 +73,7 @@ Frame Classify() {
     if (ScreenText(20, 11, static_cast<int>(StandInLine.size())) == StandInLine &&
         ScreenText(27, 13, 25) == "Press any key to go back.")
         return Frame::Child;
-    std::string loading = "       Loading Caromy. . . ";
-    loading.resize(80, ' ');
-    std::string blank(80, ' ');
-    std::string expected = loading;
-    for (int row = 2; row <= 25; ++row)
-        expected += "\n" + blank;
-    return screen == expected ? Frame::Loading : Frame::Other;
+    return screen == LoadingScreen() ? Frame::Loading : Frame::Other;
 }
 
 struct Watch {
