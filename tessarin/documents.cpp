@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
 #include "platform/video/console.h"
+#include "tessarin/programs.h"
 #include "tessarin/tessarin.h"
 #include "tui/fields.h"
 #include "tui/screen.h"
@@ -10,17 +11,10 @@
 
 namespace {
 
-constexpr uint8_t MessageText = 14, MessageBackground = 4, MessageFrame = 15;
 constexpr int PageLines = 21;
 constexpr std::size_t ShownColumns = 76;
 constexpr int PrintedPageLines = 60;
 constexpr char FormFeed = 12;
-
-void Sorry(std::string_view text, std::string_view path = {}) {
-    String255 message = text;
-    message.Append(path);
-    MessageBox(MessageText, MessageBackground, MessageFrame, message);
-}
 
 // A document that has been found may still fail to read (a bad sector, a
 // file gone away), and a printer may stop half way: Tessarin reports either
@@ -54,7 +48,7 @@ void ShowDocument(const ShortString<8>& name) {
     if (FileExists(path.View()))
         DocumentViewer(path);
     else
-        Sorry("SORRY Can't find file: ", path.View());
+        ShowMessage("SORRY Can't find file: ", path.View());
 }
 
 void PrintDocument(const ShortString<8>& name) {
@@ -62,7 +56,7 @@ void PrintDocument(const ShortString<8>& name) {
     if (FileExists(path.View()))
         DocumentPrinter(path);
     else
-        Sorry("SORRY Can't find file: ", path.View());
+        ShowMessage("SORRY Can't find file: ", path.View());
 }
 
 void DocumentViewer(const ShortString<70>& path) {
@@ -70,7 +64,7 @@ void DocumentViewer(const ShortString<70>& path) {
     TextFile file;
     OpenTextFile(file, path.View());
     if (io.Failed()) {
-        Sorry("SORRY Can't read file: ", path.View());
+        ShowMessage("SORRY Can't read file: ", path.View());
         return;
     }
     PopupWindow window{};
@@ -107,7 +101,7 @@ void DocumentViewer(const ShortString<70>& path) {
     HideWindow(window);
     FreeWindow(window);
     CloseTextFile(file);
-    if (io.Failed()) Sorry("SORRY Can't read file: ", path.View());
+    if (io.Failed()) ShowMessage("SORRY Can't read file: ", path.View());
 }
 
 void DocumentPrinter(const ShortString<70>& path) {
@@ -115,7 +109,7 @@ void DocumentPrinter(const ShortString<70>& path) {
     TextFile file;
     OpenTextFile(file, path.View());
     if (io.Failed()) {
-        Sorry("SORRY Can't read file: ", path.View());
+        ShowMessage("SORRY Can't read file: ", path.View());
         return;
     }
     bool readFailed = false, printFailed = false;
@@ -160,11 +154,11 @@ void DocumentPrinter(const ShortString<70>& path) {
             FreeWindow(window);
         }
     } else {
-        Sorry("SORRY Printer doesn't answer (LPT1:)");
+        ShowMessage("SORRY Printer doesn't answer (LPT1:)");
     }
     CloseTextFile(file);
     if (readFailed)
-        Sorry("SORRY Can't read file: ", path.View());
+        ShowMessage("SORRY Can't read file: ", path.View());
     else if (printFailed)
-        Sorry("SORRY Printer stopped answering (LPT1:)");
+        ShowMessage("SORRY Printer stopped answering (LPT1:)");
 }

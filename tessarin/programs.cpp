@@ -12,19 +12,11 @@
 
 namespace {
 
-constexpr uint8_t MessageText = 14, MessageBackground = 4, MessageFrame = 15;
-
 String255 ProgramPath(const ShortString<8>& name) {
     String255 path = Tessarin.DiskDirectory;
     path.Append(name.View());
     path.Append(".EXE");
     return path;
-}
-
-String255 Joined(std::string_view text, const String255& path) {
-    String255 message = text;
-    message.Append(path.View());
-    return message;
 }
 
 // A child that crashed or was killed may leave the adapter in graphics mode;
@@ -35,6 +27,12 @@ void BackToTextMode() {
 }
 
 } // namespace
+
+void ShowMessage(std::string_view text, std::string_view path) {
+    String255 message = text;
+    message.Append(path);
+    MessageBox(14, 4, 15, message);
+}
 
 void FindDiskDirectory() {
     ShortString<8> name;
@@ -48,8 +46,7 @@ void StartProgramRow(int16_t row) {
     if (FileExists(path.View()))
         LaunchProgram(name);
     else
-        MessageBox(MessageText, MessageBackground, MessageFrame,
-                   Joined("SORRY Can't find file: ", path));
+        ShowMessage("SORRY Can't find file: ", path.View());
 }
 
 void LaunchProgram(const ShortString<8>& name) {
@@ -81,18 +78,16 @@ void LaunchProgram(const ShortString<8>& name) {
 
     switch (startError) {
     case DosFileNotFound:
-        MessageBox(MessageText, MessageBackground, MessageFrame,
-                   Joined("ERROR! File Not Found: ", path));
+        ShowMessage("ERROR! File Not Found: ", path.View());
         break;
     case DosNoMemory:
-        MessageBox(MessageText, MessageBackground, MessageFrame, "ERROR! Out Of Memory");
+        ShowMessage("ERROR! Out Of Memory");
         break;
     case DosBadEnvironment:
-        MessageBox(MessageText, MessageBackground, MessageFrame, "ERROR! Invalid Environment! (?)");
+        ShowMessage("ERROR! Invalid Environment! (?)");
         break;
     case DosBadFormat:
-        MessageBox(MessageText, MessageBackground, MessageFrame,
-                   Joined("ERROR! Program may be corrupted: ", path));
+        ShowMessage("ERROR! Program may be corrupted: ", path.View());
         break;
     default:
         break;

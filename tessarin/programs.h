@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/base/shortstring.h"
+
+// A message in Tessarin's message box (yellow on red, white frame), the
+// path, if any, after the text.
+void ShowMessage(std::string_view text, std::string_view path = {});
 
 void FindDiskDirectory();
 // row 1 to 5 of the program table.

@@ -7,6 +7,7 @@
 #include "platform/video/console.h"
 #include "tui/fields.h"
 #include "tui/window.h"
+#include "vortle/colours.h"
 #include "vortle/settings.h"
 
 namespace {
@@ -97,8 +98,7 @@ SetupRecord CurrentSetup() {
 
 void ApplySetup(const SetupRecord& record) {
     Vortle.settings = record.settings;
-    for (int i = 1; i <= ColorTableSize; ++i)
-        Vortle.ColorTable[i] = record.ColorTable[i - 1];
+    ApplyPredefinedTable(record.ColorTable);
     Vortle.CurrentPalette = record.Palette;
     Vortle.BackgroundIndex = record.BackgroundIndex;
 }

@@ -137,10 +137,6 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
     return true;
 }
 
-bool IsPixelKind(PictureKind kind) {
-    return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
-}
-
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     const ScreenReading reading; // the machine's screen, looked at while it changes

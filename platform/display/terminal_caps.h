@@ -11,6 +11,11 @@
 // (quadrants) or 6 (sextants) parts of two colours.
 enum class PictureKind : uint8_t { HalfBlocks, Quadrants, Sextants, Sixel, Kitty };
 
+// Sixel and kitty send pixels; the rest draw with block symbols.
+constexpr bool IsPixelKind(PictureKind kind) {
+    return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+}
+
 // What VPC_TERMINAL_GRAPHICS asks for: auto (the terminal is asked), or one kind.
 struct PictureChoice {
     bool automatic = true;

@@ -129,8 +129,7 @@ void PrepareTerminalFrame(TerminalFrame& frame, int columns, int rows, bool grap
         ClearTerminalFrame(frame, columns, rows); // the message needs it all
         return;
     }
-    if (graphics && (kind == PictureKind::HalfBlocks || kind == PictureKind::Quadrants ||
-                     kind == PictureKind::Sextants)) {
+    if (graphics && !IsPixelKind(kind)) {
         const CellCount limit = SymbolPictureLimit(kind);
         ClearTerminalFrameWithin(frame, columns, rows, limit.columns, limit.rows);
         return;

@@ -369,10 +369,6 @@ uint8_t PrinterPortStatus() {
     return choice.backend->ready(choice.setting) ? PrinterStatusReady : PrinterStatusOff;
 }
 
-bool PrinterAnswers() {
-    return (PrinterPortStatus() & 0x08) != 0;
-}
-
 const PrinterBackend& FilePrinterBackend() {
     return filePrinter;
 }

@@ -36,8 +36,6 @@ const PrinterBackend& FilePrinterBackend();
 // Puts a backend in place of the one the setting chooses, for every later
 // opening; nullptr goes back to the setting's choice.
 void SetPrinterBackend(const PrinterBackend* backend);
-// True when the printer is switched on and could take bytes now.
-bool PrinterAnswers();
 // What the first parallel port's status register reads: bit 3 set when the
 // printer reports no error.
 uint8_t PrinterPortStatus();

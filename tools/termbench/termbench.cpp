@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,8 @@ void WriteTextMain() {
 
 struct Picture {
     uint8_t pixels[GraphicsHeight][GraphicsWidth] = {};
-    uint8_t palette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    uint8_t palette[16];
+    Picture() { std::copy(std::begin(StandardPalette), std::end(StandardPalette), palette); }
 };
 
 uint32_t seed = 1;
@@ -144,7 +146,7 @@ FrameFigures GraphicsFrames(int columns, int rows, ColourDepth depth, PictureKin
                             int linesPerFrame) {
     auto picture = std::make_unique<Picture>();
     AddLines(*picture, 400);
-    if (kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
+    if (IsPixelKind(kind)) {
         // Pixels: cells of 10x20, the writer of changes alone.
         const PixelLayout layout = PixelLayoutFor(kind, columns, rows, 10, 20);
         PixelScreen screen;
@@ -212,7 +214,7 @@ void ReportFrames() {
             int columns, rows, lines;
         };
         for (PictureKind kind : allKinds) {
-            const bool pixels = kind == PictureKind::Sixel || kind == PictureKind::Kitty;
+            const bool pixels = IsPixelKind(kind);
             if (pixels && depth == ColourDepth::Ansi16) continue; // pixels know no depth
             for (const Case c : {Case{80, 25, 20}, Case{80, 25, 500}, Case{200, 60, 20},
                                  Case{200, 60, 500}, Case{4000, 2000, 20}}) {
@@ -252,7 +254,7 @@ void ReportFullPicture() {
     for (PictureKind kind : allKinds) {
         std::string out;
         double ms;
-        if (kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
+        if (IsPixelKind(kind)) {
             const PixelLayout layout = PixelLayoutFor(kind, 80, 25, 10, 20);
             ms = MillisecondsEach(50, [&] {
                 PixelScreen screen;

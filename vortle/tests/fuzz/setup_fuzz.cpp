@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A long delay or thousands of steps a plot are valid but would only
     // slow the search down; the run's bounds do not depend on them.
     VortleSettings& s = Vortle.settings;
-    if (s.DelayFactor > 0 || s.DelayFactor < 0) s.DelayFactor = 0;
+    s.DelayFactor = 0;
     if (s.StepCount > 16) s.StepCount = 16;
 
     // The mode set itself is the same for every input and costs more than
