@@ -106,9 +106,7 @@ int PeekByte(std::FILE* stream) {
 // DOS made a file of at most eight characters and three of extension,
 // whatever length of name it was given: VERYLONGNAME.VTL became VERYLONG.VTL.
 std::string CutToShortName(std::string_view path) {
-    std::size_t nameStart = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) nameStart = i + 1;
+    const std::size_t nameStart = NameStart(path);
     const std::string_view name = path.substr(nameStart);
     const std::size_t dot = name.find('.');
     std::string cut(path.substr(0, nameStart));

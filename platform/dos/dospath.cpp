@@ -211,10 +211,7 @@ String255 OwnProgramPath() {
 
 void SplitPath(std::string_view path, ShortString<67>& dir, ShortString<8>& name,
                ShortString<4>& ext) {
-    std::size_t nameStart = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (IsSeparator(path[i])) nameStart = i + 1;
-    if (nameStart == 0 && path.size() >= 2 && path[1] == ':') nameStart = 2;
+    const std::size_t nameStart = NameStart(path);
     std::string directory(path.substr(0, nameStart));
     std::replace(directory.begin(), directory.end(), '/', '\\');
     // No cut of a longer directory names the same place, and a DOS

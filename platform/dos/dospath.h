@@ -6,6 +6,7 @@
 // HostPathOf (dos.h) is the mapping itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ std::string UpperCaseAscii(std::string_view text);
 // DOS takes '/' as well as '\\' between the parts of a path.
 constexpr bool IsSeparator(char c) {
     return c == '\\' || c == '/';
+}
+// Where the file name of a path begins: after its last separator, or after
+// the drive of a path such as "A:NAME".
+constexpr std::size_t NameStart(std::string_view path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (IsSeparator(path[i])) start = i + 1;
+    if (start == 0 && path.size() >= 2 && path[1] == ':') start = 2;
+    return start;
 }
 // The host path of the running executable.
 std::string OwnExecutablePath();

@@ -64,10 +64,7 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
     record.pendingAttributes.clear();
     record.pendingSizes.clear();
 
-    std::size_t nameStart = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (IsSeparator(pattern[i])) nameStart = i + 1;
-    if (nameStart == 0 && pattern.size() >= 2 && pattern[1] == ':') nameStart = 2;
+    const std::size_t nameStart = NameStart(pattern);
     const std::string_view namePattern = pattern.substr(nameStart);
 
     std::string directory;

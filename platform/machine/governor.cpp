@@ -63,11 +63,7 @@ void LookAtTheClock() {
 } // namespace
 
 void ChargeTime(uint64_t nanoseconds) {
-    if (governor.generation != MachineGeneration()) {
-        if (!HaveMachine()) return;
-        Prepare();
-    }
-    if (governor.off) return;
+    if (!GovernorPaces()) return;
     governor.pending += nanoseconds;
     if (governor.pending >= LookEvery) LookAtTheClock();
 }
