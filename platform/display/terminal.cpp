@@ -139,7 +139,6 @@ bool TakeTextScreen(Presenter& p, const Machine& m) {
 
 // Whether anything was sent.
 bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
-    const ScreenReading reading; // the machine's screen, looked at while it changes
     if (TakeRepaintRequest()) {
         InvalidateTerminalWriter(p.writer);
         p.textKnown = p.pictureKnown = false;
@@ -154,7 +153,11 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     }
     const TerminalSize size = p.size;
     p.out.clear();
-    const bool graphics = m.displayMode == EgaGraphicsMode;
+    bool graphics;
+    {
+        const ScreenReading reading; // the machine's screen, looked at while it changes
+        graphics = m.displayMode == EgaGraphicsMode;
+    }
     const bool inPixels = graphics && IsPixelKind(p.pictureKind);
     if (p.pixelsShown && !inPixels) {
         // Text or the too-small message takes the picture's place: take the
@@ -167,7 +170,13 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
         p.textKnown = false;
     else
         p.pictureKnown = false;
-    if (graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m)) {
+    bool taken;
+    {
+        // Only the copy is read from the machine; the rest works on the copy.
+        const ScreenReading reading;
+        taken = graphics ? TakePicture(p, m, now) : TakeTextScreen(p, m);
+    }
+    if (taken) {
         PrepareTerminalFrame(p.frame, size.columns, size.rows, graphics, p.pictureKind);
         if (graphics && !inPixels) {
             ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame);
@@ -358,8 +367,8 @@ void LeaveLastScreen(Presenter& p) {
     const Machine& m = TheMachine();
     Present(p, m, Clock::now());
     GiveBackTerminal();
-    if (m.displayMode == EgaGraphicsMode) return;
     const ScreenReading reading; // a child that outlived its parent may still draw
+    if (m.displayMode == EgaGraphicsMode) return;
     TextScreen text;
     text.cells = VisibleTextPage(m);
     text.monochrome = m.displayMode == MonoTextMode;
