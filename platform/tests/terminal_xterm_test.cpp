@@ -273,19 +273,29 @@ TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
         }
     } cleanup{terminal, server};
 
-    // The window's size gives the cell size.
+    // The window's size gives the cell size. A window found before xterm
+    // has given it its 80x25 cells is no measure: it is asked again until
+    // the cells have a size.
     int windowWidth = 0, windowHeight = 0;
+    const auto sized = [&] { return windowWidth >= 80 * 4 && windowHeight >= 25 * 8; };
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string geometry =
             Capture({xdotool, "search", "--class", "xterm", "getwindowgeometry"}, env);
-        const std::size_t at = geometry.find("Geometry: ");
-        if (at != std::string::npos &&
-            std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &windowWidth, &windowHeight) == 2)
-            break;
+        // Of every window the class names, the biggest is the terminal's.
+        for (std::size_t at = geometry.find("Geometry: "); at != std::string::npos;
+             at = geometry.find("Geometry: ", at + 1)) {
+            int width = 0, height = 0;
+            if (std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) == 2 &&
+                width * height > windowWidth * windowHeight) {
+                windowWidth = width;
+                windowHeight = height;
+            }
+        }
+        if (sized()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    if (windowWidth == 0) GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
+    if (!sized()) GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
     const int cellWidth = windowWidth / 80, cellHeight = windowHeight / 25;
 
     // The picture: 4:3 over the cells of the text screen less the last
