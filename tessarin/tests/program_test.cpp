@@ -102,6 +102,8 @@ TEST(TessarinProgram, ABreakInAPictureLeavesThePromptOverThePictureThenTheMenuCo
     Type('R');
     Type('V');
     ASSERT_TRUE(WaitForTextAnywhere(run, "CURRENT SETTINGS", Patience));
+    // Vortle's command loop drops a key typed before its menu bar reads.
+    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
     PushKey(KeyWordForCharacter(KeyEnter));
     Type('g'); // File, GO!
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
