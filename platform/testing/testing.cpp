@@ -15,6 +15,10 @@ namespace {
 
 } // namespace
 
+const char* BuildDiskDirectory() {
+    return VPC_BUILD_DISK;
+}
+
 void StartTestMachine(void (*adjust)(MachineSettings&)) {
     MachineSettings settings;
     std::string error;

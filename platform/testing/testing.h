@@ -21,6 +21,10 @@ template <class Call> int ExitCodeOfCall(Call call) {
     return -1;
 }
 
+// The disk directory this build made (every program file and document),
+// for tests and tools that start the disk's programs.
+const char* BuildDiskDirectory();
+
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
 

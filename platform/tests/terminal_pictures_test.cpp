@@ -23,7 +23,7 @@
 #include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_symbols.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/terminal_screen_model.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_detect.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/terminal_screen_model.h"
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ namespace {
 // Each wait ends as soon as what it waits for is there.
 constexpr auto Patience = std::chrono::seconds(30);
 
-const char* const Probe = VPC_TERMINAL_PROBE;
-const char* const ProbeText = "Terminal probe ready";
+const char* const Probe = VPC_PROBE;
+const char* const ProbeText = "Probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and

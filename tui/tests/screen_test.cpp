@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 
