@@ -141,8 +141,7 @@ struct SettingReader {
 
 const SettingReader readers[] = {
     {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, nullptr},
-    {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics,
-     "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks", nullptr, nullptr},
+    {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, PictureChoiceWords, nullptr, nullptr},
     {"VPC_SCALE", ReadScale, nullptr, Words<scaleWords>, nullptr},
     {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, nullptr},
     {"VPC_SPEED", ReadSpeed, "a factor from 0.01 to 1000 (1 = a period EGA PC) or max", nullptr,
