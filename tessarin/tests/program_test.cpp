@@ -14,7 +14,8 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
 #include "platform/testing/driver.h"
-#include "platform/tests/dos_test_drives.h"
+#include "platform/testing/drives.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct DiskCopy {
     testdrives::TemporaryDrives drives;
     explicit DiskCopy(std::initializer_list<const char*> files) {
         for (const char* file : files)
-            std::filesystem::copy_file(std::filesystem::path(VPC_TEST_DISK_DIR) / file,
+            std::filesystem::copy_file(std::filesystem::path(BuildDiskDirectory()) / file,
                                        drives.disk / file);
         testdrives::diskForMachine = drives.disk.string();
         testdrives::startForMachine = drives.start.string();
