@@ -37,6 +37,7 @@ struct CupsLibrary {
     decltype(&httpConnect2) connect;
     decltype(&httpSetTimeout) setTimeout;
     decltype(&httpClose) close;
+    decltype(&httpGetStatus) status;
     decltype(&cupsGetNamedDest) getNamedDest;
     decltype(&cupsGetOption) getOption;
     decltype(&cupsFreeDests) freeDests;
@@ -67,6 +68,7 @@ const CupsLibrary* LoadedCups(bool sayWhy) {
             {"httpConnect2", reinterpret_cast<void**>(&cups.connect)},
             {"httpSetTimeout", reinterpret_cast<void**>(&cups.setTimeout)},
             {"httpClose", reinterpret_cast<void**>(&cups.close)},
+            {"httpGetStatus", reinterpret_cast<void**>(&cups.status)},
             {"cupsGetNamedDest", reinterpret_cast<void**>(&cups.getNamedDest)},
             {"cupsGetOption", reinterpret_cast<void**>(&cups.getOption)},
             {"cupsFreeDests", reinterpret_cast<void**>(&cups.freeDests)},
@@ -242,7 +244,9 @@ bool WriteCups(const char* bytes, std::size_t count) {
         const std::string text = PrintableUtf8(std::string_view(bytes, count));
         status = cups.writeRequestData(job.spooler.http, text.data(), text.size());
     }
-    job.broken = status != HTTP_STATUS_CONTINUE;
+    // The library may drop what it could not send and say nothing: a wait
+    // that ran out is a failed write all the same.
+    job.broken = status != HTTP_STATUS_CONTINUE || job.spooler.silent;
     return !job.broken;
 }
 
@@ -251,8 +255,11 @@ bool CloseCups() {
     if (job.id <= 0) return false;
     bool printed = false;
     if (!job.broken)
+        // With no answer at all the library reports the last answer it had,
+        // which was the job's start: only an answer of its own counts.
         printed = cups.finishDocument(job.spooler.http, job.destination.c_str()) <=
-                  IPP_STATUS_OK_EVENTS_COMPLETE;
+                      IPP_STATUS_OK_EVENTS_COMPLETE &&
+                  cups.status(job.spooler.http) == HTTP_STATUS_OK;
     else if (!job.spooler.silent)
         // A half document is no job to print; a spooler that does not
         // answer cannot be told so.
