@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,6 +253,57 @@ TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
     const Picture p = ReadPng(path);
     ASSERT_EQ(p.width, 640u) << "the screenshot was written";
     EXPECT_EQ(p.At(600, 300), TextColourRgb(1)) << "the probe's blue screen";
+}
+
+// A named pipe that nobody reads as the picture's place: the end does not
+// wait for a reader; the picture fails in one line and the run still ends
+// by its signal.
+TEST_F(Screenshot_, APipeWithoutAReaderIsAFailedScreenshotAndTheEndGoesOn) {
+    const std::string path = File("screen.fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int out[2], errors[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("VPC_DISPLAY", "headless", 1);
+        unsetenv("VPC_MACHINE_FD");
+        setenv("VPC_SCREENSHOT", path.c_str(), 1);
+        setenv("PROBE_SAYS_READY", "1", 1);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(errors[1], 2);
+        execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(errors[1]);
+    char ready[64] = {};
+    ASSERT_GT(read(out[0], ready, sizeof ready - 1), 0);
+    kill(child, SIGTERM);
+    // A run that hangs is ended here, so the test fails rather than waits.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 200 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenths)
+        usleep(100000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child) << "the end waited for a reader";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    close(errors[0]);
+    const std::string line =
+        "vpc: cannot write the screenshot " + path + ": nothing reads the pipe\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_fifo(path)) << "the pipe is never replaced";
 }
 
 } // namespace
