@@ -15,6 +15,10 @@ namespace {
 
 } // namespace
 
+const char* BuildDiskDirectory() {
+    return VPC_BUILD_DISK;
+}
+
 void StartTestMachine(void (*adjust)(MachineSettings&)) {
     MachineSettings settings;
     std::string error;
@@ -28,6 +32,15 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     SetIoChecking(true);
     ClearKeyboard();
     ResetConsole();
+}
+
+uint8_t* TextCell(Machine& machine, int column, int row, int page) {
+    const uint32_t pageStart = (ColourTextSegment << 4) - VideoRamBase + page * TextPageBytes;
+    return &machine.videoRam[pageStart + ((row - 1) * ScreenColumns + (column - 1)) * 2];
+}
+
+uint8_t* TextCell(int column, int row, int page) {
+    return TextCell(TheMachine(), column, row, page);
 }
 
 // A test may look at the screen from a thread of its own while the program

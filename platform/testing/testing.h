@@ -21,8 +21,19 @@ template <class Call> int ExitCodeOfCall(Call call) {
     return -1;
 }
 
+// The disk directory this build made (every program file and document),
+// for tests and tools that start the disk's programs.
+const char* BuildDiskDirectory();
+
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
+
+// The cell at (column, row), 1-based, of a colour text page (0 at segment
+// 0xB800, each next one a page on) in a machine's video RAM: the character,
+// then the attribute. Tests name the cell, never its offset.
+uint8_t* TextCell(Machine& machine, int column, int row, int page = 0);
+// The same on the machine of the test.
+uint8_t* TextCell(int column, int row, int page = 0);
 
 // The text of count cells from (column, row), 1-based, as characters.
 std::string ScreenText(int column, int row, int count);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"

@@ -76,19 +76,6 @@ void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, 
     ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
 }
 
-void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                     uint8_t right) {
-    Box b;
-    if (!ClampBox(top, left, bottom, right, b)) return;
-    const int height = b.bottom - b.top + 1;
-    const int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int r = b.bottom; r - n >= b.top; --r)
-        CopyRow(r - n, r, b.left, b.right);
-    for (int r = b.top; r < b.top + n; ++r)
-        BlankRow(r, b.left, b.right, attribute);
-    ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
-}
-
 void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
     const CursorState cursor = VideoReadCursor(page);
     int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
@@ -104,14 +91,6 @@ void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint
         }
     }
     ChargeTime(CostTextCell * count);
-}
-
-uint16_t VideoReadCharAttr(uint8_t page) {
-    const CursorState cursor = VideoReadCursor(page);
-    const int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
-    const int column = cursor.column < ScreenColumns ? cursor.column : ScreenColumns - 1;
-    const uint8_t* cell = Cell(page, row, column);
-    return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
 }
 
 uint8_t VideoCurrentMode() {

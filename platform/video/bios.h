@@ -17,14 +17,9 @@ CursorState VideoReadCursor(uint8_t page);
 // Video service 6: scroll a window (0-based, inclusive) up; lines 0 blanks it.
 void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right);
-// Video service 7: scroll a window down.
-void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                     uint8_t right);
 // Video service 9: write a character and attribute count times at the cursor
 // of a page; the cursor does not move.
 void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count);
-// Video service 8: read the character and attribute at the cursor of a page.
-uint16_t VideoReadCharAttr(uint8_t page);
 // Video service 0x0F/0: the current mode.
 uint8_t VideoCurrentMode();
 

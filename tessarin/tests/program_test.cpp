@@ -9,7 +9,8 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
 #include "platform/testing/driver.h"
-#include "platform/tests/dos_test_drives.h"
+#include "platform/testing/drives.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct DiskCopy {
     testdrives::TemporaryDrives drives;
     explicit DiskCopy(std::initializer_list<const char*> files) {
         for (const char* file : files)
-            std::filesystem::copy_file(std::filesystem::path(VPC_TEST_DISK_DIR) / file,
+            std::filesystem::copy_file(std::filesystem::path(BuildDiskDirectory()) / file,
                                        drives.disk / file);
         testdrives::diskForMachine = drives.disk.string();
         testdrives::startForMachine = drives.start.string();
