@@ -273,7 +273,7 @@ TEST_F(Screenshot_, APipeWithoutAReaderIsAFailedScreenshotAndTheEndGoesOn) {
         dup2(null, 0);
         dup2(out[1], 1);
         dup2(errors[1], 2);
-        execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
