@@ -87,7 +87,8 @@ const CupsLibrary* LoadedCups(bool sayWhy) {
                     state = Missing;
                 }
         } else {
-            why = dlerror();
+            const char* error = dlerror();
+            why = error != nullptr ? error : std::string(CupsLibraryName) + " cannot be loaded";
         }
     }
     if (state == Loaded) return &cups;
