@@ -5,6 +5,7 @@
 // printer that stopped answering, not a program that hangs.
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // The part of the CUPS library the printer uses.
 struct CupsLibrary {
+    decltype(&httpInitialize) initialize;
     decltype(&cupsSetServer) setServer;
     decltype(&cupsServer) server;
     decltype(&ippPort) port;
@@ -61,6 +63,7 @@ const CupsLibrary* LoadedCups(bool sayWhy) {
             const char* name;
             void** slot;
         } symbols[] = {
+            {"httpInitialize", reinterpret_cast<void**>(&cups.initialize)},
             {"cupsSetServer", reinterpret_cast<void**>(&cups.setServer)},
             {"cupsServer", reinterpret_cast<void**>(&cups.server)},
             {"ippPort", reinterpret_cast<void**>(&cups.port)},
@@ -86,6 +89,16 @@ const CupsLibrary* LoadedCups(bool sayWhy) {
                     why = std::string(CupsLibraryName) + " has no " + symbol.name;
                     state = Missing;
                 }
+            if (state == Loaded) {
+                // The library sets SIGPIPE to be ignored when it starts, which
+                // would last beyond the printer and pass on to every program
+                // started after: it is put back as it was. The printer holds
+                // the signal back itself while the spooler works.
+                struct sigaction before {};
+                sigaction(SIGPIPE, nullptr, &before);
+                cups.initialize();
+                sigaction(SIGPIPE, &before, nullptr);
+            }
         } else {
             const char* error = dlerror();
             why = error != nullptr ? error : std::string(CupsLibraryName) + " cannot be loaded";

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -160,6 +160,11 @@ TEST_F(DosPrinter, ASpoolerThatNeverAnswersIsAPrinterThatDoesNotAnswerNotAFile) 
     unsetenv("CUPS_SERVER");
     close(listener);
     EXPECT_FALSE(std::filesystem::exists(drives.start / "LPT1.PRN"));
+    // Asking the spooler leaves the program's SIGPIPE as it was, for the
+    // programs it starts too.
+    struct sigaction pipe {};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    EXPECT_EQ(pipe.sa_handler, SIG_DFL);
 }
 
 TEST(PrinterText, CodePage437BecomesUtf8AndControlCharactersStay) {
