@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -46,3 +47,7 @@ std::string ScreenAttributes(int column, int row, int count);
 std::string AttributesIn(const uint8_t* page, int column, int row, int count);
 // The whole visible text screen, rows joined by newlines, code page 437 bytes.
 std::string ScreenDump();
+// Whether the graphics screen shows a text from a text cell (1-based, 8x14
+// pixels) on, as the BIOS draws it: the glyphs' pixels in colour on, the
+// cells' others in colour off.
+bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off);
