@@ -1,5 +1,5 @@
 // The printer stream's backends, one file each, and what the stream asks of
-// them beyond the backend record. Inner to the printer: nothing else includes it.
+// them beyond the backend record. Inner to the printer (and its tests).
 #pragma once
 
 #include <cstddef>
