@@ -65,6 +65,15 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
     return env;
 }
 
+// What execve takes: pointers into strings that outlive the call.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Becomes user (when root and given one) in the child before the exec.
 bool BecomeUser(const passwd* user) {
     if (user == nullptr || getuid() != 0) return true;
@@ -75,13 +84,9 @@ Outcome RunCommand(const std::string& path, const std::vector<std::string>& args
                    const std::vector<std::string>& extraEnvironment, const passwd* user = nullptr,
                    const std::string& directory = "") {
     std::vector<std::string> env = Environment(extraEnvironment);
-    std::vector<char*> envp, argv{const_cast<char*>(path.c_str())};
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::vector<char*> envp = Pointers(env), argv = Pointers(words);
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t child = fork();
@@ -355,10 +360,7 @@ struct TerminalRun : PseudoTerminal {
         env.push_back("TERM=xterm-256color");
         env.push_back("VPC_DISPLAY=terminal");
         env.push_back("VPC_TERMINAL_GRAPHICS=quadrants");
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const std::vector<char*> envp = Pointers(env);
         pid = fork();
         if (pid == 0) {
             close(master);
