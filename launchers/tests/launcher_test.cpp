@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "platform/testing/drives.h"
+#ifdef HAVE_XSERVER
+#include "platform/testing/xserver.h"
+#endif
 #include "platform/testing/pseudo_terminal.h"
 #include "platform/testing/terminal_screen_model.h"
 
@@ -51,15 +54,21 @@ std::string ReadAll(int fd) {
 }
 
 // The environment of the tests less what would choose another drive or
-// display, plus extra.
+// display, with extra put in (in place of what it names).
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    auto named = [&](const std::string& entry) {
+        for (const std::string& x : extra)
+            if (entry.starts_with(x.substr(0, x.find('=') + 1))) return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        bool replaced = entry.starts_with("VPC_") || entry.starts_with("XDG_DATA_HOME=") ||
-                        entry.starts_with("HOME=") || entry.starts_with("DISPLAY=") ||
-                        entry.starts_with("WAYLAND_DISPLAY=");
-        if (!replaced) env.push_back(entry);
+        if (entry.starts_with("VPC_") || entry.starts_with("XDG_DATA_HOME=") ||
+            entry.starts_with("HOME=") || entry.starts_with("DISPLAY=") ||
+            entry.starts_with("WAYLAND_DISPLAY=") || named(entry))
+            continue;
+        env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -167,10 +176,12 @@ struct ProbeDisk {
         fs::remove_all(data);
     }
     Outcome Start(const std::vector<std::string>& extra = {}) const {
-        // getenv finds the first: extra wins.
-        std::vector<std::string> env = extra;
-        env.push_back("XDG_DATA_HOME=" + data.string());
-        env.push_back("VPC_DISK=" + disk.string());
+        std::vector<std::string> env{"XDG_DATA_HOME=" + data.string(), "VPC_DISK=" + disk.string()};
+        for (const std::string& x : extra)
+            std::erase_if(env, [&](const std::string& e) {
+                return e.starts_with(x.substr(0, x.find('=') + 1));
+            });
+        env.insert(env.end(), extra.begin(), extra.end());
         return RunCommand(Launcher("vortle"), {}, env);
     }
 };
@@ -471,5 +482,48 @@ TEST_F(InstalledDisk, VortleListsTheSamplesSavesBesideThemAndLoadsAsTheUser) {
     }
     EXPECT_TRUE(FoundIgnoringCase(Disk(), "MINE.VTL").empty());
 }
+
+#ifdef HAVE_XSERVER
+// The desktop entry's command, run as a desktop runs it (its words, the
+// launchers on the PATH), opens the program in a window of its own.
+TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
+    XServer server;
+    std::string why;
+    if (!StartXServer(server, why)) GTEST_SKIP() << "no X server: " << why;
+    const fs::path data = MakeTempDirectory("data");
+    for (const char* command : Commands) {
+        const std::string entry =
+            ReadHostFile(std::string(LAUNCHERS_DIR) + "/vpcdisk-" + command + ".desktop");
+        const std::size_t at = entry.find("\nExec=");
+        ASSERT_NE(at, std::string::npos) << command;
+        std::vector<std::string> words;
+        std::string line = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+        for (std::size_t from = 0; from < line.size();) {
+            const std::size_t blank = std::min(line.find(' ', from), line.size());
+            words.push_back(line.substr(from, blank - from));
+            from = blank + 1;
+        }
+        std::vector<std::string> env =
+            Environment({"PATH=" + std::string(LAUNCHER_BIN_DIR) + ":" + std::getenv("PATH"),
+                         "DISPLAY=" + DisplayName(server), "XDG_DATA_HOME=" + data.string(),
+                         std::string("VPC_DISK=") + std::getenv("VPC_DISK")});
+        std::vector<char*> envp = Pointers(env), argv = Pointers(words);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            environ = envp.data();
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(WaitForWindowOf(server, pid, 20000), 0u) << command << ": no window";
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(fs::exists(data / "vpcdisk/LAGOON.VTL"));
+    StopXServer(server);
+    fs::remove_all(data);
+}
+#endif
 
 } // namespace
