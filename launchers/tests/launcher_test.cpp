@@ -347,6 +347,16 @@ TEST_F(InstalledDisk, TheFirstStartAsAUserMakesTheDriveAndTheNextFindsIt) {
     }
 }
 
+TEST_F(InstalledDisk, AHomeTheUserMayNotWriteIsOneLineAndExitCodeOne) {
+    chmod(home.c_str(), 0555);
+    const Outcome o =
+        RunCommand((prefix / "bin/vortle").string(), {}, {"HOME=" + home.string()}, user);
+    chmod(home.c_str(), 0755);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err, "vortle: cannot make " + (home / ".local").string() + ": Permission denied\n");
+    EXPECT_EQ(o.out, "");
+}
+
 // The file DOS finds by name: its case on the host may differ.
 fs::path FoundIgnoringCase(const fs::path& dir, const std::string& name) {
     auto lower = [](std::string t) {
