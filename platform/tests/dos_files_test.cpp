@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,20 +180,26 @@ TEST_F(DosFiles, FileExistsNeitherEndsTheProgramNorDisturbsAPendingError) {
     EXPECT_EQ(IoResult(), 2);
 }
 
-TEST_F(DosFiles, ACreatedFileIsNamedAsTypedAndAnExistingOneInAnotherCaseIsReplaced) {
+TEST_F(DosFiles, ACreatedFileIsNamedAsDosMadeItAndAnExistingOneInAnotherCaseIsReplaced) {
     WriteHostFile(drives.start / "OLD.VTL", "old contents");
+    WriteHostFile(drives.start / "mine.vtl", "the user's own, in lower case");
     RecordFile file;
-    CreateRecordFile(file, "Mine.Vtl", 4);
+    CreateRecordFile(file, "New.Vtl", 4);
     WriteRecord(file, "abcd");
-    // Written through at once, before the close.
-    EXPECT_EQ(ReadHostFile(drives.start / "Mine.Vtl"), "abcd");
     CloseRecordFile(file);
+    EXPECT_EQ(ReadHostFile(drives.start / "NEW.VTL"), "abcd");
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "New.Vtl"));
     CreateRecordFile(file, "old.vtl", 2);
     WriteRecord(file, "new");
     CloseRecordFile(file);
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(ReadHostFile(drives.start / "OLD.VTL"), "ne");
     EXPECT_FALSE(std::filesystem::exists(drives.start / "old.vtl"));
+    CreateRecordFile(file, "MINE.VTL", 2);
+    WriteRecord(file, "me");
+    CloseRecordFile(file);
+    EXPECT_EQ(ReadHostFile(drives.start / "mine.vtl"), "me");
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "MINE.VTL"));
 
     CreateRecordFile(file, "NODIR\\NEW.VTL", 4);
     EXPECT_EQ(IoResult(), 3);
@@ -203,9 +211,11 @@ TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
         const char* made;
     } cases[] = {
         {"VERYLONGNAME.VTL", "VERYLONG.VTL"},
-        {"Mine.Text", "Mine.Tex"},
+        {"Mine.Text", "MINE.TEX"},
         {"C:NINECHARS", "NINECHAR"},
         {"A:\\LONGERNAME.VTL", "LONGERNA.VTL"},
+        {"MY.SET.VTL", "MY.SET"},
+        {"a.b.c", "A.B"},
     };
     std::filesystem::create_directories(drives.start);
     for (const auto& c : cases) {
@@ -216,9 +226,17 @@ TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
         EXPECT_EQ(IoResult(), 0) << c.typed;
         const auto& drive = std::string(c.typed).rfind("A:", 0) == 0 ? drives.disk : drives.start;
         EXPECT_TRUE(std::filesystem::exists(drive / c.made)) << c.typed;
-        EXPECT_TRUE(FileExists(c.made[0] == 'L' ? "A:\\LONGERNA.VTL" : c.made)) << c.typed;
+        // Every service finds the file by the name typed, as DOS cut it.
+        EXPECT_TRUE(FileExists(c.typed)) << c.typed;
     }
     EXPECT_FALSE(std::filesystem::exists(drives.start / "VERYLONGNAME.VTL"));
+    // Exactly the made names, and no file being made is left behind.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(drives.start)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 5u);
 }
 
 TEST_F(DosFiles, ANewMachineStartsWithNoErrorPendingAndCheckingOn) {
@@ -249,19 +267,34 @@ TEST_F(DosFiles, RecordsReadBackWhatWasWrittenInOneOpening) {
     EXPECT_EQ(ReadHostFile(drives.start / "DATA.BIN"), "oneTWO");
 }
 
-TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWrite) {
-    diskForMachine = "/dev";
-    StartTestMachine(UseDrives);
+TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {
+    TemporaryDrives drives;
+    drives.StartMachine();
     SetIoChecking(false);
+    WriteHostFile(drives.start / "FULL.DAT", "old");
+    // A file size limit stands in for a full disk: the write stops short.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
     RecordFile file;
-    OpenRecordFile(file, "A:\\FULL", 16);
-    ASSERT_EQ(IoResult(), 0);
+    CreateRecordFile(file, "FULL.DAT", 16);
+    EXPECT_EQ(IoResult(), 0);
     const char record[16] = {};
     WriteRecord(file, record);
-    EXPECT_EQ(IoResult(), 101);
+    const uint16_t written = IoResult();
     CloseRecordFile(file);
-    IoResult();
-    diskForMachine.clear();
+    const uint16_t closed = IoResult();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(written, 101);
+    EXPECT_EQ(closed, 101);
+    EXPECT_EQ(ReadHostFile(drives.start / "FULL.DAT"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(DosFileErrors, WithCheckingOnAnErrorEndsTheProgramWithARunTimeError) {

@@ -42,8 +42,10 @@ TEST_F(DosPaths, MapOntoTheDiskAndStartDirectories) {
         {"DOCS\\readme.txt", c + "/docs/Readme.TXT"},
         {"\\docs/README.txt", c + "/docs/Readme.TXT"},
         {"c:docs\\..\\DOCS\\Readme.txt", c + "/docs/Readme.TXT"},
-        {"New.Vtl", c + "/New.Vtl"},
-        {"A:\\NewDir\\Sub\\X.y", a + "/NewDir/Sub/X.y"},
+        {"New.Vtl", c + "/NEW.VTL"},
+        {"A:\\NewDir\\Sub\\X.y", a + "/NEWDIR/SUB/X.Y"},
+        {"C:\\MY.SET.VTL", c + "/MY.SET"},
+        {"A:\\SETS\\VERYLONGNAME.vtl", a + "/SETS/VERYLONG.VTL"},
         {"A:\\NewDir\\..\\sets\\MINE.VTL", a + "/SETS/Mine.vtl"},
         {"", c},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@ class VortleSetups : public VortleTest {
         ShowVortleMenuScreen();
     }
     std::filesystem::path OnC(const std::string& name) const { return drives.start / name; }
+    // Every name on C:, hidden ones too, in order.
+    std::vector<std::string> HostNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(drives.start))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 int RowWith(const Snapshot& s, const std::string& text) {
@@ -72,10 +81,11 @@ void Save(const char* typed) {
 TEST_F(VortleSetups, ASavedSetupHoldsTheRecordByteForByte) {
     SetDistinctState();
     Save("mine.txt");
-    const std::string bytes = ReadHostFile(OnC("mine.VTL"));
+    // Made as DOS made it, and nothing else beside it.
+    const std::string bytes = ReadHostFile(OnC("MINE.VTL"));
     ASSERT_EQ(bytes.size(), 61u);
     EXPECT_EQ(bytes, DistinctRecord());
-    EXPECT_FALSE(std::filesystem::exists(OnC("mine.$$$")));
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MINE.VTL"});
 }
 
 TEST_F(VortleSetups, TypedNamesBecomeSetupPaths) {
@@ -145,7 +155,7 @@ TEST_F(VortleSetups, AShortOrMissingFileIsReportedAndChangesNothing) {
 
 TEST_F(VortleSetups, TheSecondSaveAsksBeforeReplacing) {
     Save("twice");
-    const std::string first = ReadHostFile(OnC("twice.VTL"));
+    const std::string first = ReadHostFile(OnC("TWICE.VTL"));
     SetDistinctState();
     {
         KeyScript script;
@@ -154,13 +164,14 @@ TEST_F(VortleSetups, TheSecondSaveAsksBeforeReplacing) {
         ASSERT_EQ(looks.size(), 1u);
         EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
     }
-    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), first);
+    EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), first);
     {
         KeyScript script;
         script << Then("twice") << Enter << Plain('y');
         script.Run(SaveSetup);
     }
-    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), DistinctRecord());
+    EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), DistinctRecord());
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"TWICE.VTL"});
 }
 
 struct FailedSave {
@@ -172,29 +183,33 @@ struct FailedSave {
 
 TEST_F(VortleSetups, AFailedSaveLeavesTheOldFileWhole) {
     const FailedSave cases[] = {
-        {"the new file cannot be made",
-         [](const std::filesystem::path& c) { std::filesystem::create_directories(c / "OLD.$$$"); },
+        {"the name is a directory's",
+         [](const std::filesystem::path& c) {
+             std::filesystem::remove(c / "OLD.VTL");
+             std::filesystem::create_directories(c / "OLD.VTL");
+         },
          "old", "SORRY! Can't Create old.VTL"},
         {"the old file is read-only",
          [](const std::filesystem::path& c) {
              std::filesystem::permissions(c / "OLD.VTL", std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::group_read);
          },
-         "old", "SORRY! Can't Replace old.VTL"},
+         "old", "SORRY! Can't Create old.VTL"},
     };
     for (const FailedSave& c : cases) {
         WriteHostFile(OnC("OLD.VTL"), "the user's old setup, 61 bytes long, which must stay whole");
         const std::string old = ReadHostFile(OnC("OLD.VTL"));
         c.arrange(drives.start);
         KeyScript script;
-        script << Then(c.typed) << Enter << Plain('y') << Look() << Esc;
+        script << Then(c.typed) << Enter << Look() << Esc;
         const auto looks = script.Run(SaveSetup);
         ASSERT_FALSE(looks.empty()) << c.name;
         EXPECT_NE(RowWith(looks.back(), c.message), 0) << c.name;
-        EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old) << c.name;
-        EXPECT_FALSE(std::filesystem::is_regular_file(OnC("old.$$$"))) << c.name;
-        std::filesystem::remove_all(OnC("OLD.$$$"));
-        std::filesystem::remove(OnC("OLD.VTL"));
+        if (std::filesystem::is_regular_file(OnC("OLD.VTL"))) {
+            EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old) << c.name;
+        }
+        EXPECT_EQ(HostNames(), std::vector<std::string>{"OLD.VTL"}) << c.name;
+        std::filesystem::remove_all(OnC("OLD.VTL"));
     }
 }
 
