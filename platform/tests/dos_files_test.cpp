@@ -3,14 +3,18 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos_test_drives.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
 
 using namespace testdrives;
 
@@ -265,6 +269,188 @@ TEST_F(DosFiles, RecordsReadBackWhatWasWrittenInOneOpening) {
     CloseRecordFile(file);
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(ReadHostFile(drives.start / "DATA.BIN"), "oneTWO");
+}
+
+// Every file service, once with the kernel resolving beneath a drive and
+// once walking the path by hand as on a kernel without that.
+class DosDriveLinks : public ::testing::TestWithParam<bool> {
+  protected:
+    TemporaryDrives drives;
+    std::filesystem::path outside = MakeTempDirectory("outside");
+    void SetUp() override {
+        ResolveBeneathByWalking(GetParam());
+        drives.StartMachine();
+        SetIoChecking(false);
+        WriteHostFile(outside / "SECRET.DOC", "outside the drive\r\n");
+        WriteHostFile(drives.start / "SUB" / "REAL.DOC", "inside\r\n");
+        const std::string up = "../" + outside.filename().string();
+        for (const auto& [name, target] : std::initializer_list<std::pair<const char*, std::string>>{
+                 {"IN.DOC", "SUB/REAL.DOC"},
+                 {"CHAIN.DOC", "IN.DOC"},
+                 {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
+                 {"SUBLINK", "SUB"},
+                 {"ABS.DOC", (outside / "SECRET.DOC").string()},
+                 {"UP.DOC", up + "/SECRET.DOC"},
+                 {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
+                 {"OUTDIR", outside.string()},
+                 {"UPDIR", up},
+                 {"ETC.DOC", "/etc/passwd"},
+                 {"LOOP.DOC", "LOOP.DOC"},
+                 {"PROC.DOC", "/proc/self/root/etc/passwd"},
+             })
+            std::filesystem::create_symlink(target, drives.start / name);
+    }
+    void TearDown() override {
+        ResolveBeneathByWalking(false);
+        std::filesystem::remove_all(outside);
+    }
+    // What a DOS program reads of a file: its first line, or the DOS code.
+    std::string Read(const char* name) {
+        TextFile file;
+        OpenTextFile(file, name);
+        if (const uint16_t code = IoResult()) return "error " + std::to_string(code);
+        const std::string line = ReadTextLine(file).Str();
+        CloseTextFile(file);
+        return line;
+    }
+};
+
+TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotThere) {
+    const struct {
+        const char* name;
+        const char* read;
+    } cases[] = {
+        {"IN.DOC", "inside"},          {"CHAIN.DOC", "inside"},      {"ROUND.DOC", "inside"},
+        {"SUBLINK\\REAL.DOC", "inside"}, {"ABS.DOC", "error 2"},     {"UP.DOC", "error 2"},
+        {"SUB\\DEEP.DOC", "error 2"},  {"OUTDIR\\SECRET.DOC", "error 3"},
+        {"UPDIR\\SECRET.DOC", "error 3"}, {"ETC.DOC", "error 2"},    {"PROC.DOC", "error 2"},
+        {"LOOP.DOC", "error 3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.name), c.read) << c.name;
+        EXPECT_EQ(FileExists(c.name), c.read == std::string("inside")) << c.name;
+    }
+    // A listing shows what the drive holds: links as what they lead to.
+    SearchRecord found;
+    std::vector<std::string> names;
+    for (StartFileSearch("*.*", AttributeAnyFile, found); LastDosError() == 0;
+         ContinueFileSearch(found))
+        names.push_back(found.name.Str());
+    EXPECT_EQ(names, (std::vector<std::string>{"CHAIN.DOC", "IN.DOC", "ROUND.DOC", "SUB",
+                                               "SUBLINK"}));
+    StartFileSearch("OUTDIR\\*.*", AttributeAnyFile, found);
+    EXPECT_EQ(LastDosError(), DosPathNotFound);
+}
+
+TEST_P(DosDriveLinks, NothingOffTheDriveIsMadeErasedOrRenamed) {
+    RecordFile file;
+    for (const char* name : {"OUTDIR\\NEW.DOC", "UPDIR\\NEW.DOC"}) {
+        CreateRecordFile(file, name, 1);
+        EXPECT_EQ(IoResult(), DosPathNotFound) << name;
+    }
+    for (const char* name : {"ABS.DOC", "UP.DOC", "OUTDIR\\SECRET.DOC", "SUB\\DEEP.DOC"}) {
+        EraseFile(name);
+        EXPECT_NE(IoResult(), 0) << name;
+        RenameFile(name, "TAKEN.DOC");
+        EXPECT_NE(IoResult(), 0) << name;
+        RenameFile("SUB\\REAL.DOC", std::string("OUTDIR\\") + name);
+        EXPECT_NE(IoResult(), 0) << name;
+    }
+    // Made over a link that leads off the drive, a file takes the link's
+    // place and what it pointed at stays.
+    CreateRecordFile(file, "ABS.DOC", 3);
+    WriteRecord(file, "new");
+    CloseRecordFile(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(ReadHostFile(drives.start / "ABS.DOC"), "new");
+    EXPECT_EQ(ReadHostFile(outside / "SECRET.DOC"), "outside the drive\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
+                            std::filesystem::directory_iterator()),
+              1);
+    // A link on the drive is erased as a name, never what it leads to.
+    EraseFile("IN.DOC");
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(drives.start / "IN.DOC"));
+    EXPECT_EQ(ReadHostFile(drives.start / "SUB" / "REAL.DOC"), "inside\r\n");
+}
+
+TEST_P(DosDriveLinks, PipesAndDevicesAreNotFilesAndNothingWaitsForThem) {
+    alarm(20); // a guard: a service that waits for a writer ends the test run
+    ASSERT_EQ(mkfifo((drives.start / "PIPE.DOC").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", drives.start / "ZERO.DOC");
+    std::vector<const char*> names = {"PIPE.DOC", "ZERO.DOC"};
+    if (mknod((drives.start / "NODE.DOC").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        names.push_back("NODE.DOC");
+    for (const char* name : names) {
+        EXPECT_FALSE(FileExists(name)) << name;
+        EXPECT_EQ(Read(name), "error 2") << name;
+        for (FileAccess access : {FileAccess::ReadOnly, FileAccess::WriteOnly,
+                                  FileAccess::ReadWrite}) {
+            RecordFile file;
+            OpenRecordFile(file, name, 1, access);
+            EXPECT_EQ(IoResult(), DosFileNotFound) << name;
+        }
+        EraseFile(name);
+        EXPECT_EQ(IoResult(), DosFileNotFound) << name;
+        // A pipe or a device on the drive is never replaced by a file made
+        // under its name (a link off the drive would be: it names nothing).
+        if (std::string(name) != "ZERO.DOC") {
+            RecordFile file;
+            CreateRecordFile(file, name, 1);
+            EXPECT_EQ(IoResult(), DosAccessDenied) << name;
+        }
+    }
+    EXPECT_EQ(std::filesystem::status(drives.start / "PIPE.DOC").type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.start / "ZERO.DOC"));
+    alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolving, DosDriveLinks, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByWalking" : "ByKernel"; });
+
+TEST_F(DosFiles, TwoProgramsMakingOneFileLeaveItWholeAndTheLastCloseWins) {
+    // Each maker writes its own byte; a reader polling the name meanwhile
+    // finds either whole file, and never an empty or a short one.
+    constexpr int Rounds = 300;
+    constexpr uint16_t Bytes = 4096;
+    WriteHostFile(drives.start / "SHARED.DAT", std::string(Bytes, 'o'));
+    pid_t makers[2];
+    for (int m = 0; m < 2; ++m) {
+        makers[m] = fork();
+        if (makers[m] == 0) {
+            const std::string record(Bytes, static_cast<char>('a' + m));
+            for (int i = 0; i < Rounds; ++i) {
+                RecordFile file;
+                CreateRecordFile(file, "shared.dat", Bytes);
+                WriteRecord(file, record.data());
+                CloseRecordFile(file);
+                if (IoResult() != 0) _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    int torn = 0, reads = 0;
+    auto running = [&] {
+        int live = 0;
+        for (pid_t p : makers)
+            live += waitpid(p, nullptr, WNOHANG) == 0;
+        return live > 0;
+    };
+    do {
+        const std::string seen = ReadHostFile(drives.start / "SHARED.DAT");
+        ++reads;
+        if (seen.size() != Bytes || seen.find_first_not_of(seen[0]) != std::string::npos) ++torn;
+    } while (running());
+    int status = 0;
+    for (pid_t p : makers)
+        waitpid(p, &status, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    const std::string last = ReadHostFile(drives.start / "SHARED.DAT");
+    EXPECT_TRUE(last == std::string(Bytes, 'a') || last == std::string(Bytes, 'b'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {

@@ -1,6 +1,7 @@
 // TESSARIN.EXE as a whole: started from a disk on a headless machine, keys
 // typed in, the screen and the exit code read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -59,6 +60,34 @@ TEST(TessarinProgram, StartErrorsAreShownOverTheMenuAndQuitEndsWithZero) {
     EXPECT_EQ(TheMachine().cursorShape, shapeAtStart);
     EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(ScreenAttribute(1, 1) & 0x70, 0x10);
+}
+
+TEST(TessarinProgram, APipeOrADeviceAsADocumentIsReportedAtOnce) {
+    DiskCopy disk({"TESSARIN.EXE"});
+    ASSERT_EQ(mkfifo((disk.drives.disk / "VORTLE.DOC").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", disk.drives.disk / "FROSTLIN.DOC");
+    std::filesystem::create_symlink("/etc/passwd", disk.drives.disk / "CAROMY.DOC");
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE", testdrives::UseDrives)) << run.error;
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    for (const char* name : {"Vortle", "Frostlin", "Caromy"}) {
+        for (char menu : {'D', 'P'}) {
+            // A key typed before the menu reads is dropped, as the PC did.
+            for (char key : {menu, name[0]}) {
+                ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+                Type(key);
+            }
+            const std::string message = std::string("SORRY Can't find file: A:\\") + name + ".DOC";
+            EXPECT_TRUE(WaitForTextAnywhere(run, message, Patience)) << message << "\n"
+                                                                     << ScreenDump();
+            ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+            PushKey(KeyWordForCharacter(KeyEsc));
+        }
+    }
+    Type('F');
+    Type('Q');
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 0);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -211,6 +214,69 @@ TEST_F(VortleSetups, AFailedSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(HostNames(), std::vector<std::string>{"OLD.VTL"}) << c.name;
         std::filesystem::remove_all(OnC("OLD.VTL"));
     }
+}
+
+TEST_F(VortleSetups, ADottedNameAsksAboutTheFileItWouldReplace) {
+    // DOS makes MY.SET of MY.SET.VTL: that is the file the save replaces,
+    // so that is the file the question is about.
+    WriteHostFile(OnC("MY.SET"), "the user's own file");
+    SetDistinctState();
+    {
+        KeyScript script;
+        script << Then("MY.SET.VTL") << Enter << Look() << Plain('n');
+        const auto looks = script.Run(SaveSetup);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
+    }
+    EXPECT_EQ(ReadHostFile(OnC("MY.SET")), "the user's own file");
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
+    {
+        KeyScript script;
+        script << Then("MY.SET.VTL") << Enter << Plain('y');
+        script.Run(SaveSetup);
+    }
+    EXPECT_EQ(ReadHostFile(OnC("MY.SET")), DistinctRecord());
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
+    SetupRecord record{};
+    EXPECT_EQ(ReadSetupFile("MY.SET.VTL", record), SetupLoaded);
+}
+
+TEST_F(VortleSetups, ASaveTouchesNoOtherNameBesideItsOwn) {
+    // A link planted under the name a save once wrote through, a user's own
+    // file of that name, and files others are making or were making when
+    // they were killed: only our own dead ones go.
+    const std::filesystem::path outside = testdrives::MakeTempDirectory("outside");
+    WriteHostFile(outside / "victim", "outside the drive");
+    std::filesystem::create_symlink(outside / "victim", OnC("MINE.$$$"));
+    WriteHostFile(OnC("NEW1.$$$"), "the user's own");
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = ".vpc-save-" + std::to_string(dead) + "-00000000000000ab";
+    const std::string living = ".vpc-save-1-00000000000000cd";
+    WriteHostFile(OnC(stale), "half");
+    WriteHostFile(OnC(living), "being made");
+    SetDistinctState();
+    Save("MINE");
+    Save("new1");
+    EXPECT_EQ(ReadHostFile(outside / "victim"), "outside the drive");
+    EXPECT_TRUE(std::filesystem::is_symlink(OnC("MINE.$$$")));
+    EXPECT_EQ(ReadHostFile(OnC("NEW1.$$$")), "the user's own");
+    EXPECT_EQ(ReadHostFile(OnC("MINE.VTL")), DistinctRecord());
+    EXPECT_EQ(ReadHostFile(OnC("NEW1.VTL")), DistinctRecord());
+    EXPECT_EQ(HostNames(), (std::vector<std::string>{living, "MINE.$$$", "MINE.VTL", "NEW1.$$$",
+                                                     "NEW1.VTL"}));
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(VortleSetups, ASaveOverAFileOfAnotherCaseReplacesItInPlace) {
+    WriteHostFile(OnC("mine.vtl"), DistinctRecord().substr(0, 61));
+    KeyScript script;
+    script << Then("Mine") << Enter << Plain('y');
+    script.Run(SaveSetup);
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"mine.vtl"});
+    const SetupBytes saved = EncodeSetupRecord(CurrentSetup());
+    EXPECT_EQ(ReadHostFile(OnC("mine.vtl")), std::string(saved.begin(), saved.end()));
 }
 
 TEST_F(VortleSetups, SavingIntoAMissingDirectoryIsReported) {
