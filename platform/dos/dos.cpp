@@ -136,8 +136,8 @@ void RemoveStaleFiles(int directory) {
         if (pid <= 0 || end == nullptr || *end != '-' || pid == getpid()) continue;
         if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         struct stat s;
-        if (fstatat(directory, entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(s.st_mode) && s.st_uid == geteuid())
+        if (fstatat(directory, entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
+            s.st_uid == geteuid())
             unlinkat(directory, entry->d_name, 0);
     }
     closedir(d);
@@ -271,8 +271,8 @@ uint16_t CloseStream(HostStream* stream) {
     } else {
         const int directory = stream->directory;
         const char* pending = stream->pendingName.c_str();
-        bool whole = !stream->failed && std::fflush(stream->file) == 0 &&
-                     fsync(fileno(stream->file)) == 0;
+        bool whole =
+            !stream->failed && std::fflush(stream->file) == 0 && fsync(fileno(stream->file)) == 0;
         whole = std::fclose(stream->file) == 0 && whole;
         if (!whole) {
             code = DiskWriteError;
@@ -520,8 +520,7 @@ void EraseFile(std::string_view name) {
     if (const uint16_t refused = RefusalOf(s, true)) return ReportIoError(refused);
     const int directory = OpenBeneath(path.root, path.Parent(), O_PATH | O_DIRECTORY);
     if (directory < 0) return ReportIoError(DosPathNotFound);
-    if (unlinkat(directory, path.Name().c_str(), 0) != 0)
-        ReportIoError(OpenErrorCode(errno, path));
+    if (unlinkat(directory, path.Name().c_str(), 0) != 0) ReportIoError(OpenErrorCode(errno, path));
     close(directory);
 }
 

@@ -118,9 +118,8 @@ int WalkBeneath(int rootFd, std::string_view relative, int flags, mode_t mode) {
             directories.pop_back();
             continue;
         }
-        const bool last = std::none_of(pending.begin(), pending.end(), [](const std::string& c) {
-            return !c.empty() && c != ".";
-        });
+        const bool last = std::none_of(pending.begin(), pending.end(),
+                                       [](const std::string& c) { return !c.empty() && c != "."; });
         struct stat s;
         if (fstatat(directories.back(), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(s.st_mode)) {
@@ -139,8 +138,8 @@ int WalkBeneath(int rootFd, std::string_view relative, int flags, mode_t mode) {
             }
         }
         if (last) {
-            const int fd = openat(directories.back(), name.c_str(),
-                                  flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            const int fd =
+                openat(directories.back(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
             const int error = errno;
             for (int d : directories)
                 close(d);
@@ -288,7 +287,6 @@ int OpenBeneath(const DrivePath& path, int flags, mode_t mode) {
     return OpenBeneath(path.root, path.relative, flags, mode);
 }
 
-
 std::string UpperCaseAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)
@@ -351,7 +349,8 @@ bool DrivePathOf(std::string_view dosPath, DrivePath& path) {
         if (found.empty()) {
             const std::string made = DosMadeName(component);
             if (made.empty()) return false;
-            if (!missing && !SameIgnoringCase(made, component)) found = FindIgnoringCase(root, directory, made);
+            if (!missing && !SameIgnoringCase(made, component))
+                found = FindIgnoringCase(root, directory, made);
             if (found.empty()) {
                 missing = true;
                 found = made;

@@ -128,8 +128,8 @@ uint16_t ProgramFileOf(std::string_view dosPath, std::string& hostPath) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = readlink(link.c_str(), found, sizeof found - 1);
     close(fd);
-    hostPath = n > 0 && found[0] == '/' ? std::string(found, static_cast<std::size_t>(n))
-                                        : path.Host();
+    hostPath =
+        n > 0 && found[0] == '/' ? std::string(found, static_cast<std::size_t>(n)) : path.Host();
     return 0;
 }
 

@@ -93,8 +93,8 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
         if (fstatat(directoryFd, entry->d_name, &e, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISLNK(e.st_mode)) {
             DrivePath entryPath = directory;
-            entryPath.relative =
-                (entryPath.relative.empty() ? "" : entryPath.relative + "/") + std::string(hostName);
+            entryPath.relative = (entryPath.relative.empty() ? "" : entryPath.relative + "/") +
+                                 std::string(hostName);
             const int fd = OpenBeneath(entryPath, O_PATH);
             if (fd < 0) continue;
             const bool looked = fstat(fd, &e) == 0;

@@ -3,8 +3,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,7 +284,8 @@ class DosDriveLinks : public ::testing::TestWithParam<bool> {
         WriteHostFile(outside / "SECRET.DOC", "outside the drive\r\n");
         WriteHostFile(drives.start / "SUB" / "REAL.DOC", "inside\r\n");
         const std::string up = "../" + outside.filename().string();
-        for (const auto& [name, target] : std::initializer_list<std::pair<const char*, std::string>>{
+        for (const auto& [name, target] :
+             std::initializer_list<std::pair<const char*, std::string>>{
                  {"IN.DOC", "SUB/REAL.DOC"},
                  {"CHAIN.DOC", "IN.DOC"},
                  {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
@@ -320,10 +321,17 @@ TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotTher
         const char* name;
         const char* read;
     } cases[] = {
-        {"IN.DOC", "inside"},          {"CHAIN.DOC", "inside"},      {"ROUND.DOC", "inside"},
-        {"SUBLINK\\REAL.DOC", "inside"}, {"ABS.DOC", "error 2"},     {"UP.DOC", "error 2"},
-        {"SUB\\DEEP.DOC", "error 2"},  {"OUTDIR\\SECRET.DOC", "error 3"},
-        {"UPDIR\\SECRET.DOC", "error 3"}, {"ETC.DOC", "error 2"},    {"PROC.DOC", "error 2"},
+        {"IN.DOC", "inside"},
+        {"CHAIN.DOC", "inside"},
+        {"ROUND.DOC", "inside"},
+        {"SUBLINK\\REAL.DOC", "inside"},
+        {"ABS.DOC", "error 2"},
+        {"UP.DOC", "error 2"},
+        {"SUB\\DEEP.DOC", "error 2"},
+        {"OUTDIR\\SECRET.DOC", "error 3"},
+        {"UPDIR\\SECRET.DOC", "error 3"},
+        {"ETC.DOC", "error 2"},
+        {"PROC.DOC", "error 2"},
         {"LOOP.DOC", "error 3"},
     };
     for (const auto& c : cases) {
@@ -336,8 +344,8 @@ TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotTher
     for (StartFileSearch("*.*", AttributeAnyFile, found); LastDosError() == 0;
          ContinueFileSearch(found))
         names.push_back(found.name.Str());
-    EXPECT_EQ(names, (std::vector<std::string>{"CHAIN.DOC", "IN.DOC", "ROUND.DOC", "SUB",
-                                               "SUBLINK"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CHAIN.DOC", "IN.DOC", "ROUND.DOC", "SUB", "SUBLINK"}));
     StartFileSearch("OUTDIR\\*.*", AttributeAnyFile, found);
     EXPECT_EQ(LastDosError(), DosPathNotFound);
 }
@@ -375,7 +383,7 @@ TEST_P(DosDriveLinks, NothingOffTheDriveIsMadeErasedOrRenamed) {
 }
 
 TEST_P(DosDriveLinks, PipesAndDevicesAreNotFilesAndNothingWaitsForThem) {
-    alarm(20); // a guard: a service that waits for a writer ends the test run
+    const HangGuard guard(20);
     ASSERT_EQ(mkfifo((drives.start / "PIPE.DOC").c_str(), 0666), 0);
     std::filesystem::create_symlink("/dev/zero", drives.start / "ZERO.DOC");
     std::vector<const char*> names = {"PIPE.DOC", "ZERO.DOC"};
@@ -384,8 +392,8 @@ TEST_P(DosDriveLinks, PipesAndDevicesAreNotFilesAndNothingWaitsForThem) {
     for (const char* name : names) {
         EXPECT_FALSE(FileExists(name)) << name;
         EXPECT_EQ(Read(name), "error 2") << name;
-        for (FileAccess access : {FileAccess::ReadOnly, FileAccess::WriteOnly,
-                                  FileAccess::ReadWrite}) {
+        for (FileAccess access :
+             {FileAccess::ReadOnly, FileAccess::WriteOnly, FileAccess::ReadWrite}) {
             RecordFile file;
             OpenRecordFile(file, name, 1, access);
             EXPECT_EQ(IoResult(), DosFileNotFound) << name;
@@ -403,7 +411,6 @@ TEST_P(DosDriveLinks, PipesAndDevicesAreNotFilesAndNothingWaitsForThem) {
     EXPECT_EQ(std::filesystem::status(drives.start / "PIPE.DOC").type(),
               std::filesystem::file_type::fifo);
     EXPECT_TRUE(std::filesystem::is_symlink(drives.start / "ZERO.DOC"));
-    alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolving, DosDriveLinks, ::testing::Values(false, true),

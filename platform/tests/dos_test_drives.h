@@ -70,4 +70,13 @@ struct TemporaryDrives {
     static inline void (*extra)(MachineSettings&) = nullptr;
 };
 
+// A failure guard, not a measure: a service that waits for ever ends the
+// test run instead of hanging it.
+struct HangGuard {
+    explicit HangGuard(unsigned seconds) { alarm(seconds); }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
 } // namespace testdrives

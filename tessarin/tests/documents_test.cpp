@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -121,6 +122,7 @@ TEST_F(DocumentTest, OnlyARegularFileOnTheDiskIsADocumentAndOthersAreReportedAtO
     // A link off the drive, a named pipe (whose opening would wait for a
     // writer for ever), a device reached by a link and, where the test may
     // make one, a device node on the disk itself: none is a document.
+    const testdrives::HangGuard guard(20);
     std::filesystem::create_symlink("/etc/passwd", drives.disk / "FROSTLIN.DOC");
     ASSERT_EQ(mkfifo((drives.disk / "PIPEWYN.DOC").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", drives.disk / "DUNELOT.DOC");
@@ -133,8 +135,7 @@ TEST_F(DocumentTest, OnlyARegularFileOnTheDiskIsADocumentAndOthersAreReportedAtO
             ShowLauncherScreen();
             KeyScript script;
             script << Look() << Esc;
-            const std::vector<Snapshot> seen =
-                script.Run([&] { operation(ShortString<8>(name)); });
+            const std::vector<Snapshot> seen = script.Run([&] { operation(ShortString<8>(name)); });
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_NE(ScreenTextOf(seen[0]).find(message), std::string::npos)
                 << ScreenTextOf(seen[0]);
@@ -145,7 +146,8 @@ TEST_F(DocumentTest, OnlyARegularFileOnTheDiskIsADocumentAndOthersAreReportedAtO
 
 TEST_F(DocumentTest, ADocumentThatFailsToReadGetsItsMessageAndTessarinGoesOn) {
     // /proc/self/mem opens like any file and fails at the first read.
-    StartMachine([](MachineSettings& s) { std::snprintf(s.diskDir, sizeof s.diskDir, "/proc/self"); });
+    StartMachine(
+        [](MachineSettings& s) { std::snprintf(s.diskDir, sizeof s.diskDir, "/proc/self"); });
     ShowLauncherScreen();
     KeyScript script;
     script << Look() << Esc;
@@ -167,16 +169,18 @@ TEST_F(DocumentTest, ALinkThatStaysOnTheDiskIsTheDocumentItLeadsTo) {
     EXPECT_EQ(TextRow(pages[0], 1), Padded("through a link"));
 }
 
-TEST_F(DocumentTest, AGigabyteDocumentPagesAsASmallOneDoes) {
-    // One line of a thousand million zero bytes, most of it a hole of the
-    // file: the page shows its first 76 and goes on after its end.
+TEST_F(DocumentTest, AHugeDocumentPagesAsASmallOneDoes) {
+    // One line of sixteen gigabytes of zero bytes, a hole of the file: the
+    // page shows its first 76 and goes on after its end. Read byte by byte
+    // that took minutes; the guard ends the run long before.
+    const testdrives::HangGuard guard(60);
     const std::filesystem::path big = drives.disk / "VORTLE.DOC";
     Put("VORTLE.DOC", "first\r\n");
-    constexpr off_t Gigabyte = off_t{1} << 30;
+    constexpr off_t Hole = off_t{16} << 30;
     {
         std::FILE* f = std::fopen(big.c_str(), "r+b");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fseeko(f, 7 + Gigabyte, SEEK_SET), 0);
+        ASSERT_EQ(fseeko(f, 7 + Hole, SEEK_SET), 0);
         std::fputs("\r\nlast\r\n", f);
         std::fclose(f);
     }

@@ -264,8 +264,8 @@ TEST_F(VortleSetups, ASaveTouchesNoOtherNameBesideItsOwn) {
     EXPECT_EQ(ReadHostFile(OnC("NEW1.$$$")), "the user's own");
     EXPECT_EQ(ReadHostFile(OnC("MINE.VTL")), DistinctRecord());
     EXPECT_EQ(ReadHostFile(OnC("NEW1.VTL")), DistinctRecord());
-    EXPECT_EQ(HostNames(), (std::vector<std::string>{living, "MINE.$$$", "MINE.VTL", "NEW1.$$$",
-                                                     "NEW1.VTL"}));
+    EXPECT_EQ(HostNames(),
+              (std::vector<std::string>{living, "MINE.$$$", "MINE.VTL", "NEW1.$$$", "NEW1.VTL"}));
     std::filesystem::remove_all(outside);
 }
 
