@@ -248,7 +248,7 @@ HostStream* CreateDosFile(std::string_view name) {
         return nullptr;
     }
     // The new file keeps who may read the old one.
-    if (replacing) fchmod(fd, old.st_mode & 07777);
+    if (replacing) fchmod(fd, old.st_mode & 0777);
     HostStream* stream = NewStream(fd, "w+b");
     if (stream == nullptr) {
         unlinkat(directory, pending.c_str(), 0);

@@ -67,8 +67,7 @@ class Descriptor {
 
 std::atomic<bool> walkBeneath{false};
 
-// The kernel's own resolution beneath a directory, or ENOSYS where the
-// kernel (or a filter in front of it) has none.
+// The kernel's own resolution beneath a directory.
 int KernelOpenBeneath(int rootFd, const char* relative, int flags, mode_t mode) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
@@ -269,15 +268,18 @@ void ResolveBeneathByWalking(bool walk) {
 int OpenBeneath(const std::string& root, std::string_view relative, int flags, mode_t mode) {
     Descriptor rootFd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (rootFd.Get() < 0) return -1;
+    // Asked once whether the kernel resolves beneath a directory: a kernel
+    // without openat2, or a filter in front of it, may refuse it with any
+    // error, and then every path is walked by hand.
+    static const bool kernelHasIt = [&] {
+        const int probe = KernelOpenBeneath(rootFd.Get(), ".", O_PATH | O_DIRECTORY, 0);
+        if (probe >= 0) close(probe);
+        return probe >= 0;
+    }();
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-    int fd = -1;
-    if (!walkBeneath) {
-        fd = KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode);
-        if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) {
-            walkBeneath = true; // this kernel has no openat2: walk from now on
-        }
-    }
-    if (walkBeneath) fd = WalkBeneath(rootFd.Get(), path, flags, mode);
+    const int fd = kernelHasIt && !walkBeneath
+                       ? KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode)
+                       : WalkBeneath(rootFd.Get(), path, flags, mode);
     // A path that leads out of the drive names nothing on it.
     if (fd < 0 && errno == EXDEV) errno = ENOENT;
     return fd;

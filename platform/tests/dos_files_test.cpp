@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 

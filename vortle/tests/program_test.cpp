@@ -16,7 +16,7 @@
 #include "fixture.h"
 #include "platform/machine/keyboard.h"
 #include "platform/testing/driver.h"
-#include "platform/tests/dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"
 
