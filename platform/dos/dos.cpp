@@ -143,6 +143,20 @@ void RemoveStaleFiles(int directory) {
     closedir(d);
 }
 
+// The place a file service's DOS name stands for, or false after reporting
+// why there is none.
+bool DrivePathOrReport(std::string_view name, DrivePath& path) {
+    if (name.empty()) {
+        ReportIoError(DosFileNotFound);
+        return false;
+    }
+    if (!DrivePathOf(name, path)) {
+        ReportIoError(DosPathNotFound);
+        return false;
+    }
+    return true;
+}
+
 HostStream* NewStream(int fd, const char* mode) {
     std::FILE* file = fdopen(fd, mode);
     if (file == nullptr) {
@@ -158,15 +172,8 @@ HostStream* NewStream(int fd, const char* mode) {
 // Opens an existing DOS file on the host with open(2) flags; nullptr after
 // reporting.
 HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
-    if (name.empty()) {
-        ReportIoError(DosFileNotFound);
-        return nullptr;
-    }
     DrivePath path;
-    if (!DrivePathOf(name, path)) {
-        ReportIoError(DosPathNotFound);
-        return nullptr;
-    }
+    if (!DrivePathOrReport(name, path)) return nullptr;
     // Looked at before it is opened: opening a pipe may wait for ever, and
     // opening a device may act on it.
     struct stat before;
@@ -202,15 +209,8 @@ HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
 // successor is complete. Of two programs making one name, the last close
 // wins and each file stays whole.
 HostStream* CreateDosFile(std::string_view name) {
-    if (name.empty()) {
-        ReportIoError(DosFileNotFound);
-        return nullptr;
-    }
     DrivePath path;
-    if (!DrivePathOf(name, path)) {
-        ReportIoError(DosPathNotFound);
-        return nullptr;
-    }
+    if (!DrivePathOrReport(name, path)) return nullptr;
     if (path.relative.empty()) {
         ReportIoError(DosAccessDenied); // the drive's root is a directory
         return nullptr;
@@ -510,9 +510,8 @@ void RenameFile(std::string_view oldName, std::string_view newName) {
 }
 
 void EraseFile(std::string_view name) {
-    if (name.empty()) return ReportIoError(DosFileNotFound);
     DrivePath path;
-    if (!DrivePathOf(name, path)) return ReportIoError(DosPathNotFound);
+    if (!DrivePathOrReport(name, path)) return;
     // The name goes, never what a link of that name points at.
     struct stat s;
     if (!LookAt(path, s)) return ReportIoError(OpenErrorCode(errno, path));

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -284,22 +284,20 @@ class DosDriveLinks : public ::testing::TestWithParam<bool> {
         WriteHostFile(outside / "SECRET.DOC", "outside the drive\r\n");
         WriteHostFile(drives.start / "SUB" / "REAL.DOC", "inside\r\n");
         const std::string up = "../" + outside.filename().string();
-        for (const auto& [name, target] :
-             std::initializer_list<std::pair<const char*, std::string>>{
-                 {"IN.DOC", "SUB/REAL.DOC"},
-                 {"CHAIN.DOC", "IN.DOC"},
-                 {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
-                 {"SUBLINK", "SUB"},
-                 {"ABS.DOC", (outside / "SECRET.DOC").string()},
-                 {"UP.DOC", up + "/SECRET.DOC"},
-                 {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
-                 {"OUTDIR", outside.string()},
-                 {"UPDIR", up},
-                 {"ETC.DOC", "/etc/passwd"},
-                 {"LOOP.DOC", "LOOP.DOC"},
-                 {"PROC.DOC", "/proc/self/root/etc/passwd"},
-             })
-            std::filesystem::create_symlink(target, drives.start / name);
+        PlantLinks(drives.start, {
+                                     {"IN.DOC", "SUB/REAL.DOC"},
+                                     {"CHAIN.DOC", "IN.DOC"},
+                                     {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
+                                     {"SUBLINK", "SUB"},
+                                     {"ABS.DOC", (outside / "SECRET.DOC").string()},
+                                     {"UP.DOC", up + "/SECRET.DOC"},
+                                     {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
+                                     {"OUTDIR", outside.string()},
+                                     {"UPDIR", up},
+                                     {"ETC.DOC", "/etc/passwd"},
+                                     {"LOOP.DOC", "LOOP.DOC"},
+                                     {"PROC.DOC", "/proc/self/root/etc/passwd"},
+                                 });
     }
     void TearDown() override {
         ResolveBeneathByWalking(false);

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/host/settings.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -146,25 +146,23 @@ class DosHostileNames : public ::testing::TestWithParam<bool> {
         const std::string up = "../" + outside.filename().string();
         for (const std::filesystem::path& drive : {drives.disk, drives.start}) {
             WriteHostFile(drive / "SUB" / "INSIDE.DOC", "inside\r\n");
-            for (const auto& [name, target] :
-                 std::initializer_list<std::pair<const char*, std::string>>{
-                     {"ABS.DOC", (outside / "SECRET.DOC").string()},
-                     {"UP.DOC", up + "/SECRET.DOC"},
-                     {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
-                     {"OUTDIR", outside.string()},
-                     {"UPDIR", up},
-                     {"ROOTDIR", "/"},
-                     {"DOTDOT", ".."},
-                     {"SUB/DOTDOT2", "../.."},
-                     {"SELF", "/proc/self"},
-                     {"ETC.DOC", "/etc/passwd"},
-                     {"EVIL.EXE", (outside / "EVIL.EXE").string()},
-                     {"UPEVIL.EXE", up + "/EVIL.EXE"},
-                     {"VICTIM.VTL", (outside / "VICTIM.VTL").string()},
-                     {"LOOP", "LOOP"},
-                     {"DANGLE.VTL", (outside / "NEWFILE.VTL").string()},
-                 })
-                std::filesystem::create_symlink(target, drive / name);
+            PlantLinks(drive, {
+                                  {"ABS.DOC", (outside / "SECRET.DOC").string()},
+                                  {"UP.DOC", up + "/SECRET.DOC"},
+                                  {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
+                                  {"OUTDIR", outside.string()},
+                                  {"UPDIR", up},
+                                  {"ROOTDIR", "/"},
+                                  {"DOTDOT", ".."},
+                                  {"SUB/DOTDOT2", "../.."},
+                                  {"SELF", "/proc/self"},
+                                  {"ETC.DOC", "/etc/passwd"},
+                                  {"EVIL.EXE", (outside / "EVIL.EXE").string()},
+                                  {"UPEVIL.EXE", up + "/EVIL.EXE"},
+                                  {"VICTIM.VTL", (outside / "VICTIM.VTL").string()},
+                                  {"LOOP", "LOOP"},
+                                  {"DANGLE.VTL", (outside / "NEWFILE.VTL").string()},
+                              });
         }
         drives.StartMachine();
         SetIoChecking(false);

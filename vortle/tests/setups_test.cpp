@@ -81,6 +81,15 @@ void Save(const char* typed) {
     script.Run(SaveSetup);
 }
 
+// A save of a name that is there: true when it asked whether to replace
+// the file before the answer was typed.
+bool SaveAskedAboutReplacing(const char* typed, char answer) {
+    KeyScript script;
+    script << Then(typed) << Enter << Look() << Plain(answer);
+    const auto looks = script.Run(SaveSetup);
+    return looks.size() == 1 && RowWith(looks[0], "FILE EXISTS: Replace?") != 0;
+}
+
 TEST_F(VortleSetups, ASavedSetupHoldsTheRecordByteForByte) {
     SetDistinctState();
     Save("mine.txt");
@@ -160,19 +169,9 @@ TEST_F(VortleSetups, TheSecondSaveAsksBeforeReplacing) {
     Save("twice");
     const std::string first = ReadHostFile(OnC("TWICE.VTL"));
     SetDistinctState();
-    {
-        KeyScript script;
-        script << Then("TWICE") << Enter << Look() << Plain('n');
-        const auto looks = script.Run(SaveSetup);
-        ASSERT_EQ(looks.size(), 1u);
-        EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
-    }
+    EXPECT_TRUE(SaveAskedAboutReplacing("TWICE", 'n'));
     EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), first);
-    {
-        KeyScript script;
-        script << Then("twice") << Enter << Plain('y');
-        script.Run(SaveSetup);
-    }
+    EXPECT_TRUE(SaveAskedAboutReplacing("twice", 'y'));
     EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), DistinctRecord());
     EXPECT_EQ(HostNames(), std::vector<std::string>{"TWICE.VTL"});
 }
@@ -221,20 +220,10 @@ TEST_F(VortleSetups, ADottedNameAsksAboutTheFileItWouldReplace) {
     // so that is the file the question is about.
     WriteHostFile(OnC("MY.SET"), "the user's own file");
     SetDistinctState();
-    {
-        KeyScript script;
-        script << Then("MY.SET.VTL") << Enter << Look() << Plain('n');
-        const auto looks = script.Run(SaveSetup);
-        ASSERT_EQ(looks.size(), 1u);
-        EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
-    }
+    EXPECT_TRUE(SaveAskedAboutReplacing("MY.SET.VTL", 'n'));
     EXPECT_EQ(ReadHostFile(OnC("MY.SET")), "the user's own file");
     EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
-    {
-        KeyScript script;
-        script << Then("MY.SET.VTL") << Enter << Plain('y');
-        script.Run(SaveSetup);
-    }
+    EXPECT_TRUE(SaveAskedAboutReplacing("MY.SET.VTL", 'y'));
     EXPECT_EQ(ReadHostFile(OnC("MY.SET")), DistinctRecord());
     EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
     SetupRecord record{};
@@ -270,10 +259,8 @@ TEST_F(VortleSetups, ASaveTouchesNoOtherNameBesideItsOwn) {
 }
 
 TEST_F(VortleSetups, ASaveOverAFileOfAnotherCaseReplacesItInPlace) {
-    WriteHostFile(OnC("mine.vtl"), DistinctRecord().substr(0, 61));
-    KeyScript script;
-    script << Then("Mine") << Enter << Plain('y');
-    script.Run(SaveSetup);
+    WriteHostFile(OnC("mine.vtl"), DistinctRecord());
+    EXPECT_TRUE(SaveAskedAboutReplacing("Mine", 'y'));
     EXPECT_EQ(HostNames(), std::vector<std::string>{"mine.vtl"});
     const SetupBytes saved = EncodeSetupRecord(CurrentSetup());
     EXPECT_EQ(ReadHostFile(OnC("mine.vtl")), std::string(saved.begin(), saved.end()));
