@@ -65,6 +65,12 @@ class Descriptor {
 
 // --- Beneath a drive's directory ------------------------------------------
 
+std::string Canonical(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) return path;
+    return buffer;
+}
+
 std::atomic<bool> walkBeneath{false};
 
 // The kernel's own resolution beneath a directory.
@@ -95,7 +101,10 @@ std::deque<std::string> ComponentsOf(std::string_view path) {
 // The same resolution by hand, one component at a time, never letting the
 // kernel follow a link itself: each directory is held open once reached,
 // so a component swapped for a link meanwhile fails instead of leading out.
-int WalkBeneath(int rootFd, std::string_view relative, int flags, mode_t mode) {
+// An absolute link still leads onto the drive when it names a place under
+// the drive's own directory: it goes on from the root, by what follows.
+int WalkBeneath(int rootFd, const std::string& root, std::string_view relative, int flags,
+                mode_t mode) {
     constexpr int MostLinks = 40; // as the kernel allows
     std::vector<int> directories{fcntl(rootFd, F_DUPFD_CLOEXEC, 0)};
     if (directories.back() < 0) return -1;
@@ -107,6 +116,7 @@ int WalkBeneath(int rootFd, std::string_view relative, int flags, mode_t mode) {
     };
     std::deque<std::string> pending = ComponentsOf(relative);
     int links = 0;
+    std::string canonicalRoot; // found when an absolute link asks for it
     while (!pending.empty()) {
         const std::string name = pending.front();
         pending.pop_front();
@@ -130,9 +140,28 @@ int WalkBeneath(int rootFd, std::string_view relative, int flags, mode_t mode) {
                 const ssize_t n =
                     readlinkat(directories.back(), name.c_str(), target, sizeof target - 1);
                 if (n <= 0) return fail(n == 0 ? ENOENT : errno);
-                if (target[0] == '/') return fail(EXDEV);
-                std::deque<std::string> through = ComponentsOf({target, static_cast<size_t>(n)});
-                pending.insert(pending.begin(), through.begin(), through.end());
+                std::string_view through(target, static_cast<std::size_t>(n));
+                if (through[0] == '/') {
+                    if (canonicalRoot.empty()) canonicalRoot = Canonical(root);
+                    // The rest of the link below the drive's directory, named
+                    // as the settings name it or as it really is.
+                    auto below = [&through](std::string_view directory) {
+                        while (!directory.empty() && directory.back() == '/')
+                            directory.remove_suffix(1);
+                        if (through.substr(0, directory.size()) != directory) return false;
+                        if (through.size() > directory.size() && through[directory.size()] != '/')
+                            return false;
+                        through.remove_prefix(directory.size());
+                        return true;
+                    };
+                    if (!below(canonicalRoot) && !below(root)) return fail(EXDEV);
+                    while (directories.size() > 1) {
+                        close(directories.back());
+                        directories.pop_back();
+                    }
+                }
+                std::deque<std::string> components = ComponentsOf(through);
+                pending.insert(pending.begin(), components.begin(), components.end());
                 continue;
             }
         }
@@ -221,12 +250,6 @@ const char* DriveRoot(char letter) {
     }
 }
 
-std::string Canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return path;
-    return buffer;
-}
-
 // The components of an absolute host path below a root, or false when the
 // path does not lie under it.
 bool ComponentsBelow(const std::string& root, const std::string& path,
@@ -277,9 +300,15 @@ int OpenBeneath(const std::string& root, std::string_view relative, int flags, m
         return probe >= 0;
     }();
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-    const int fd = kernelHasIt && !walkBeneath
-                       ? KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode)
-                       : WalkBeneath(rootFd.Get(), path, flags, mode);
+    int fd = -1;
+    if (kernelHasIt && !walkBeneath) {
+        fd = KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode);
+        // The kernel refuses every absolute link; the walk takes those that
+        // lead back onto the drive.
+        if (fd < 0 && errno == EXDEV) fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
+    } else {
+        fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
+    }
     // A path that leads out of the drive names nothing on it.
     if (fd < 0 && errno == EXDEV) errno = ENOENT;
     return fd;

@@ -277,11 +277,14 @@ class DosDriveLinks : public ::testing::TestWithParam<bool> {
   protected:
     TemporaryDrives drives;
     std::filesystem::path outside = MakeTempDirectory("outside");
+    std::filesystem::path beside = drives.start.string() + "-next";
     void SetUp() override {
         ResolveBeneathByWalking(GetParam());
         drives.StartMachine();
         SetIoChecking(false);
         WriteHostFile(outside / "SECRET.DOC", "outside the drive\r\n");
+        // A directory whose name begins with the drive's whole name.
+        WriteHostFile(beside / "SECRET.DOC", "outside the drive\r\n");
         WriteHostFile(drives.start / "SUB" / "REAL.DOC", "inside\r\n");
         const std::string up = "../" + outside.filename().string();
         PlantLinks(drives.start, {
@@ -289,6 +292,8 @@ class DosDriveLinks : public ::testing::TestWithParam<bool> {
                                      {"CHAIN.DOC", "IN.DOC"},
                                      {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
                                      {"SUBLINK", "SUB"},
+                                     {"ABSIN.DOC", (drives.start / "SUB" / "REAL.DOC").string()},
+                                     {"NEXT.DOC", beside.string() + "/SECRET.DOC"},
                                      {"ABS.DOC", (outside / "SECRET.DOC").string()},
                                      {"UP.DOC", up + "/SECRET.DOC"},
                                      {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
@@ -302,6 +307,7 @@ class DosDriveLinks : public ::testing::TestWithParam<bool> {
     void TearDown() override {
         ResolveBeneathByWalking(false);
         std::filesystem::remove_all(outside);
+        std::filesystem::remove_all(beside);
     }
     // What a DOS program reads of a file: its first line, or the DOS code.
     std::string Read(const char* name) {
@@ -323,6 +329,8 @@ TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotTher
         {"CHAIN.DOC", "inside"},
         {"ROUND.DOC", "inside"},
         {"SUBLINK\\REAL.DOC", "inside"},
+        {"ABSIN.DOC", "inside"},
+        {"NEXT.DOC", "error 2"},
         {"ABS.DOC", "error 2"},
         {"UP.DOC", "error 2"},
         {"SUB\\DEEP.DOC", "error 2"},
@@ -342,8 +350,8 @@ TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotTher
     for (StartFileSearch("*.*", AttributeAnyFile, found); LastDosError() == 0;
          ContinueFileSearch(found))
         names.push_back(found.name.Str());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"CHAIN.DOC", "IN.DOC", "ROUND.DOC", "SUB", "SUBLINK"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ABSIN.DOC", "CHAIN.DOC", "IN.DOC", "ROUND.DOC",
+                                               "SUB", "SUBLINK"}));
     StartFileSearch("OUTDIR\\*.*", AttributeAnyFile, found);
     EXPECT_EQ(LastDosError(), DosPathNotFound);
 }

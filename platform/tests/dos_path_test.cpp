@@ -148,6 +148,10 @@ class DosHostileNames : public ::testing::TestWithParam<bool> {
             WriteHostFile(drive / "SUB" / "INSIDE.DOC", "inside\r\n");
             PlantLinks(drive, {
                                   {"ABS.DOC", (outside / "SECRET.DOC").string()},
+                                  {"ABSUP.DOC", drive.string() + "/../" +
+                                                    outside.filename().string() + "/SECRET.DOC"},
+                                  {"ABSUP.VTL", drive.string() + "/SUB/../../" +
+                                                    outside.filename().string() + "/VICTIM.VTL"},
                                   {"UP.DOC", up + "/SECRET.DOC"},
                                   {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
                                   {"OUTDIR", outside.string()},
@@ -209,6 +213,8 @@ class DosHostileNames : public ::testing::TestWithParam<bool> {
             "SUB\\..\\..\\..\\etc\\passwd",
             "SUB/../../" + outName + "/SECRET.DOC",
             "ABS.DOC",
+            "ABSUP.DOC",
+            "ABSUP.VTL",
             "UP.DOC",
             "SUB\\DEEP.DOC",
             "OUTDIR\\SECRET.DOC",
