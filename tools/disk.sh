@@ -42,15 +42,19 @@ quiet_build() { # build-dir, what, targets...
     local dir=$1 what=$2 log=$1/build.log status=0
     shift 2
     mkdir -p "$dir"
-    local terminal=false line="Building $what: %s\n"
-    if [ -t 2 ]; then
-        terminal=true
-        line="\r\033[KBuilding $what: %s"
-    fi
-    printf "$line" "started" >&2
+    local terminal=false
+    [ -t 2 ] && terminal=true
+    progress() {
+        if $terminal; then
+            printf '\r\033[KBuilding %s: %s' "$what" "$1" >&2
+        else
+            printf 'Building %s: %s\n' "$what" "$1" >&2
+        fi
+    }
+    progress started
     cmake --build "$dir" -j "$jobs" --target "$@" 2>&1 | tee "$log" |
         while IFS= read -r out; do
-            if $terminal && [[ $out == "["*"%]"* ]]; then printf "$line" "${out:1:4}" >&2; fi
+            if $terminal && [[ $out == "["*"%]"* ]]; then progress "${out:1:4}"; fi
         done || status=$?
     if $terminal; then printf '\r\033[K' >&2; fi
     if [ "$status" -ne 0 ]; then

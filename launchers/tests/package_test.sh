@@ -49,8 +49,10 @@ for f in "$out"/tree/usr/lib/vpcdisk/*.EXE "$out"/tree/usr/bin/*; do
         missing=1
     fi
 done
-grep -q "MIT License" "$out/tree/usr/share/doc/vpcdisk/copyright" &&
-    grep -q "Hershey" "$out/tree/usr/share/doc/vpcdisk/copyright" ||
-    { echo "the copyright file lacks the licence or the fonts' notices"; missing=1; }
+copyright=$out/tree/usr/share/doc/vpcdisk/copyright
+if ! grep -q "MIT License" "$copyright" || ! grep -q "Hershey" "$copyright"; then
+    echo "the copyright file lacks the licence or the fonts' notices"
+    missing=1
+fi
 [ "$missing" -eq 0 ] && echo "package contents as expected: $(wc -l < "$out/contents") entries"
 exit "$missing"
