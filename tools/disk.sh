@@ -42,7 +42,7 @@ quiet_build() { # build-dir, what, targets...
     local dir=$1 what=$2 log=$1/build.log status=0
     shift 2
     mkdir -p "$dir"
-    local terminal=false
+    local terminal=false shown=-1
     [ -t 2 ] && terminal=true
     progress() {
         if $terminal; then
@@ -54,7 +54,11 @@ quiet_build() { # build-dir, what, targets...
     progress started
     cmake --build "$dir" -j "$jobs" --target "$@" 2>&1 | tee "$log" |
         while IFS= read -r out; do
-            if $terminal && [[ $out == "["*"%]"* ]]; then progress "${out:1:4}"; fi
+            # make's targets count their own percentages: the line shows the most.
+            if $terminal && [[ $out =~ ^\[\ *([0-9]+)%\] ]] && ((BASH_REMATCH[1] > shown)); then
+                shown=${BASH_REMATCH[1]}
+                progress "$shown%"
+            fi
         done || status=$?
     if $terminal; then printf '\r\033[K' >&2; fi
     if [ "$status" -ne 0 ]; then
