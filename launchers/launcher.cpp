@@ -213,6 +213,20 @@ std::string CurrentDirectory() {
     return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
 }
 
+// The settings that name a host file or directory mean it from where the
+// user typed the command; the program starts elsewhere, so a relative one
+// is made absolute first. (VPC_PRINTER's file is drive C:'s by design.)
+constexpr const char* PathSettings[] = {"VPC_DISK", "VPC_SCREENSHOT", "VPC_WINDOW_TRACE"};
+
+void AnchorPathSettings() {
+    const std::string here = CurrentDirectory();
+    for (const char* variable : PathSettings) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0' && *value != '/' && !here.empty())
+            setenv(variable, (here + "/" + value).c_str(), 1);
+    }
+}
+
 // The installed disk: where the build put it from the launcher's directory.
 std::string InstalledDisk() {
     char buffer[PATH_MAX];
@@ -249,14 +263,9 @@ int main(int argc, char** argv) {
                                  std::string(bad) + " (see " + Command + " --help)");
     }
 
-    // Drive A: as the user named it, made absolute, since the program
-    // starts in another directory.
+    AnchorPathSettings();
     const char* named = std::getenv("VPC_DISK");
-    std::string disk;
-    if (named != nullptr && *named != '\0')
-        disk = named[0] == '/' ? named : CurrentDirectory() + "/" + named;
-    else
-        disk = InstalledDisk();
+    const std::string disk = named != nullptr && *named != '\0' ? named : InstalledDisk();
     if (disk.empty()) Fail(CannotStart, "cannot find the installed disk");
 
     if (userDrive.empty()) Fail(CannotStart, "cannot make the user's drive: no home directory");

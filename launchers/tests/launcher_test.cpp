@@ -218,14 +218,20 @@ TEST(LauncherUserDrive, ALaterStartPutsBackWhatWentMissingAndKeepsTheUsersFiles)
     EXPECT_EQ(ReadHostFile(p.drive / "MINE.VTL"), "the user's own");
 }
 
-TEST(LauncherUserDrive, ARelativeDiskIsTheOneNamedFromWhereTheLauncherStarted) {
+TEST(LauncherUserDrive, RelativePathsInSettingsMeanThemFromWhereTheLauncherStarted) {
     ProbeDisk p;
+    WriteHostFile(p.disk / "VORTLE.EXE",
+                  "#!/bin/sh\necho \"$PWD|$VPC_DISK|$VPC_SCREENSHOT|$VPC_PRINTER\"\n", 0755);
+    const std::string from = p.disk.parent_path().string();
     const Outcome o =
         RunCommand(Launcher("vortle"), {},
-                   {"XDG_DATA_HOME=" + p.data.string(), "VPC_DISK=" + p.disk.filename().string()},
-                   nullptr, p.disk.parent_path().string());
+                   {"XDG_DATA_HOME=" + p.data.string(), "VPC_DISK=" + p.disk.filename().string(),
+                    "VPC_SCREENSHOT=shot.png", "VPC_PRINTER=PRINTED.TXT"},
+                   nullptr, from);
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.out, p.drive.string() + "|" + p.disk.string() + "\n");
+    // The printer's file is drive C:'s, as a DOS program means it.
+    EXPECT_EQ(o.out,
+              p.drive.string() + "|" + p.disk.string() + "|" + from + "/shot.png|PRINTED.TXT\n");
 }
 
 TEST(LauncherUserDrive, ADriveThatCannotBeMadeIsOneLineAndExitCodeOne) {
