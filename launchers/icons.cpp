@@ -72,11 +72,13 @@ const Icon icons[] = {
      {96, 0, 112}},
 };
 
-// At the pace of a period PC, so the pictures are as the user sees them
-// after a few seconds; the seed gives the same figures every build.
-void PeriodPace(MachineSettings& s) {
+// Paced, four times a period PC, so a picture is as the user sees it after
+// four times the time drawn (and a build waits a second for all); the seed
+// gives the same figures every build.
+constexpr int Pace = 4;
+void Paced(MachineSettings& s) {
     s.speedMax = false;
-    s.speed = 1;
+    s.speed = Pace;
     s.seeded = true;
     s.seed = 1987;
 }
@@ -97,7 +99,7 @@ bool RunSteps(ProgramRun& run, const Icon& icon, std::string& error) {
             }
             break;
         case Step::Draw:
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds / Pace));
             break;
         }
     }
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     for (const Icon& icon : icons) {
         ProgramRun run;
         std::string error;
-        if (!StartProgramRun(run, icon.programFile, PeriodPace) || !RunSteps(run, icon, error)) {
+        if (!StartProgramRun(run, icon.programFile, Paced) || !RunSteps(run, icon, error)) {
             std::fprintf(stderr, "vpcicons: %s: %s\n", icon.programFile,
                          run.error.empty() ? error.c_str() : run.error.c_str());
             return 1;
