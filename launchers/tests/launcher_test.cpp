@@ -158,6 +158,7 @@ TEST(LauncherOptions, HelpVersionAndAnythingElse) {
         EXPECT_EQ(o.err, k.said);
         EXPECT_EQ(o.out, "");
     }
+    fs::remove_all(home);
 }
 
 // A disk whose VORTLE.EXE tells where it started and with which drive A:.
