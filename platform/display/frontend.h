@@ -19,10 +19,12 @@ struct FrontEnd {
     void (*run)(const std::atomic<bool>& stop);
     // Wakes run, from another thread, so it sees stop.
     void (*wake)();
-    // Gives the display back, after run on the same thread.
+    // Gives the display back: on the thread after run, or at the stop for a
+    // front end without one.
     void (*close)();
     // Gives the display back from a signal handler, or at once when the end
-    // comes on the front end's own thread: async-signal-safe only.
+    // comes on the front end's own thread: async-signal-safe only. Null
+    // where nothing outlives the process.
     void (*emergencyRestore)();
 };
 

@@ -495,11 +495,10 @@ void WakeWindow() {
     Sdl().PushEvent(&wake);
 }
 
-// The X server cleans up after a process that is gone: nothing to give back.
-void RestoreWindow() {}
-
+// Nothing to give back in an emergency: the X server cleans up after a
+// process that is gone.
 const FrontEnd window{"window",   OpenWindowFrontEnd,  RunWindow,
-                      WakeWindow, CloseWindowFrontEnd, RestoreWindow};
+                      WakeWindow, CloseWindowFrontEnd, nullptr};
 
 } // namespace
 

@@ -381,6 +381,20 @@ ScreenModel AfterTheEnd(const PtyProgram& program) {
     return program.ScreenSince(left == std::string::npos ? program.output.size() : left);
 }
 
+TEST(TerminalPty, TheFirstScreenShownIsTheProgramsNotABlankOne) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    // The terminal just before the probe's first line arrived: its own
+    // blank screen still, no screen of the machine's drawn over it.
+    ScreenModel before(80, 25);
+    before.Apply(program.output.substr(0, program.output.find(ProbeText)));
+    int drawn = 0;
+    for (const TerminalCell& cell : before.cells)
+        drawn += cell == TerminalCell{} ? 0 : 1;
+    EXPECT_EQ(drawn, 0) << program.output;
+}
+
 TEST(TerminalPty, TheLastTextScreenStaysReadableAfterTheEnd) {
     PtyProgram program;
     ASSERT_TRUE(program.Start(Probe, 90, 30));
