@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 
 using namespace testdrives;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/host/settings.h"

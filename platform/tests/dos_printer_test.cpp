@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/dos/printer.h"

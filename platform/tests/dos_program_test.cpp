@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/runtime.h"
@@ -190,8 +190,8 @@ TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
         TheMachine().settings; // the machine goes before the new one comes
     CreateMachine(settings);
     pid_t middle = -1;
-    if (SpawnOnMachine(VPC_TERMINAL_PROBE, "", middle) != 0) _exit(91);
-    for (int i = 0; i < 5000 && ScreenText(1, 1, 20) != "Terminal probe ready"; ++i)
+    if (SpawnOnMachine(VPC_PROBE, "", middle) != 0) _exit(91);
+    for (int i = 0; i < 5000 && ScreenText(1, 1, 11) != "Probe ready"; ++i)
         usleep(2000);
     PushKey(KeyWordForCharacter('c')); // the probe starts the stand-in
     if (!ScreenShowsStandIn(10000)) _exit(92);
@@ -248,7 +248,7 @@ TEST(ProgramStart, ABadSettingOrMachineIsOneLineAndExitCode2) {
             setenv("VPC_DISPLAY", "headless", 1);
             setenv(c.variable, c.value.c_str(), 1);
             dup2(errors[1], 2);
-            execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+            execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(errors[1]);

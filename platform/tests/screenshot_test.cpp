@@ -104,14 +104,12 @@ TEST_F(Screenshot_, AGraphicsPictureComesOutThroughThePalette) {
 }
 
 TEST_F(Screenshot_, TheTextScreenComesOutInTheCharacterGeneratorsShapes) {
-    Machine& m = TheMachine();
-    uint8_t* page = &m.videoRam[(ColourTextSegment << 4) - VideoRamBase];
     const uint8_t cells[][2] = {{'A', 0x1E}, {'A', 0x9E}, {201, 0x47}}; // the second blinks
     for (int i = 0; i < 3; ++i) {
-        page[i * 2] = cells[i][0];
-        page[i * 2 + 1] = cells[i][1];
+        TextCell(1 + i, 1)[0] = cells[i][0];
+        TextCell(1 + i, 1)[1] = cells[i][1];
     }
-    page[(24 * 80 + 79) * 2] = 219; // full block, bottom right, grey on black
+    TextCell(80, 25)[0] = 219; // full block, bottom right, grey on black
     const std::string path = File("text.png");
     std::string error;
     ASSERT_TRUE(WriteScreenshot(path, error)) << error;
@@ -248,7 +246,7 @@ TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
         dup2(null, 0);
         dup2(out[1], 1);
         dup2(errors[1], 2);
-        execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

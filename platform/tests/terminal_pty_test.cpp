@@ -23,7 +23,8 @@
 
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_detect.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/pseudo_terminal.h"
+#include "platform/testing/terminal_screen_model.h"
 
 extern char** environ;
 
@@ -33,8 +34,8 @@ namespace {
 // Each wait ends as soon as what it waits for is there.
 constexpr auto Patience = std::chrono::seconds(30);
 
-const char* const Probe = VPC_TERMINAL_PROBE;
-const char* const ProbeText = "Terminal probe ready";
+const char* const Probe = VPC_PROBE;
+const char* const ProbeText = "Probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and
@@ -82,10 +83,8 @@ bool SameModes(const termios& a, const termios& b) {
 
 // A program running on the slave side of a pseudo-terminal. The test keeps
 // the slave open too, so the terminal's modes can be read after the end.
-struct PtyProgram {
+struct PtyProgram : PseudoTerminal {
     pid_t pid = -1;
-    int master = -1;
-    int slave = -1;
     int columns = 0, rows = 0;
     termios before{};
     std::string output;
@@ -102,10 +101,7 @@ struct PtyProgram {
     bool Start(const char* path, int c, int r, const char* colorTerm = nullptr) {
         columns = c;
         rows = r;
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+        if (!Open(columns, rows)) return false;
         tcgetattr(slave, &before);
         std::vector<std::string> env = TerminalEnvironment(colorTerm, extraEnvironment);
         std::vector<char*> envp;
@@ -245,8 +241,6 @@ struct PtyProgram {
             waitpid(pid, nullptr, 0);
         }
         if (asJob && job > 0) kill(job, SIGKILL);
-        if (master >= 0) close(master);
-        if (slave >= 0) close(slave);
         if (reports >= 0) close(reports);
     }
 };

@@ -24,6 +24,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/machine/screen_reading.h"
+#include "platform/testing/testing.h"
 #include "platform/testing/xserver.h"
 
 extern char** environ;
@@ -37,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 // Each wait ends as soon as what it waits for is there.
 constexpr int PatienceMs = 30000;
 
-const char* const Probe = VPC_WINDOW_PROBE;
-const char* const Disk = VPC_WINDOW_DISK;
+const char* const Probe = VPC_PROBE;
+const char* const Disk = BuildDiskDirectory();
 const char* const WindowTsanSuppressions = VPC_WINDOW_TSAN_SUPPRESSIONS;
 #ifdef VPC_THREAD_SANITIZER
 constexpr bool ThreadSanitized = true;
@@ -131,7 +132,7 @@ class WindowProbe : public testing::Test {
         }
         if (pid < 0) return false;
         window = WaitForWindowOf(server, pid, PatienceMs);
-        return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
+        return window != 0 && WaitForText(1, 1, "Probe ready", 15, 1);
     }
 
     ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
@@ -173,13 +174,13 @@ TEST_F(WindowProbe, TextScreenShowsItsGlyphCellsInTheirColoursAt4To3) {
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
     EXPECT_EQ(width * 3, height * 4) << width << "x" << height << " is not 4:3";
     const ScreenReadBack screen = Screen();
-    EXPECT_TRUE(ShowsText(screen, 1, 1, "Window probe ready", 15, 1));
+    EXPECT_TRUE(ShowsText(screen, 1, 1, "Probe ready", 15, 1));
     for (uint8_t colour = 0; colour < 16; ++colour)
         EXPECT_TRUE(ShowsText(screen, 1 + colour * 2, 2, "\xDB\xDB", colour, 1))
             << "text colour " << int(colour);
     EXPECT_TRUE(ShowsText(screen, 1, 25, std::string(80, ' '), 15, 1)) << "the last row is blank";
-    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe ready", 14, 1)) << "colours are told apart";
-    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe reads", 15, 1)) << "glyphs are told apart";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Probe ready", 14, 1)) << "colours are told apart";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Probe reads", 15, 1)) << "glyphs are told apart";
 }
 
 TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
@@ -225,7 +226,7 @@ TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
 
 TEST_F(WindowProbe, GraphicsScreenShowsThePalettesColours) {
     ASSERT_TRUE(Start());
-    PressKeys(server, {XK_g});
+    PressKeys(server, {XK_p});
     uint32_t expected[16];
     for (int colour = 0; colour < 16; ++colour)
         expected[colour] = HardwareColourRgb(StandardPalette[colour]);
@@ -241,7 +242,7 @@ TEST_F(WindowProbe, GraphicsScreenShowsThePalettesColours) {
     };
     EXPECT_TRUE(Eventually(showsBars)) << "colour 1 shows as hardware colour 38, the rest standard";
     PressKeys(server, {XK_space});
-    EXPECT_TRUE(WaitForText(1, 3, "key 2267", 14, 1)) << "back in text mode after the g";
+    EXPECT_TRUE(WaitForText(1, 3, "key 1970", 14, 1)) << "back in text mode after the p";
 }
 
 TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
@@ -285,7 +286,7 @@ TEST_F(WindowProbe, AltEnterTogglesFullScreen) {
         int w = 0, h = 0;
         return WindowSizeOf(server, window, w, h) && w == 1280 && h == 1024;
     })) << "the whole screen of the server";
-    EXPECT_TRUE(WaitForText(1, 1, "Window probe ready", 15, 1)) << "the screen at 4:3 in it";
+    EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1)) << "the screen at 4:3 in it";
     PressKeys(server, {XK_Alt_L, XK_Return});
     EXPECT_TRUE(Eventually([&] {
         int w = 0, h = 0;
@@ -482,7 +483,6 @@ TEST_F(WindowWithoutSdl, TheDefaultDisplayGoesOnWithoutIt) {
     EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
 }
 
-// A program file that linked SDL2 would not even start here.
 // A program file that linked SDL2 would not even start here.
 TEST_F(WindowWithoutSdl, AProgramOfTheDiskStartsWithoutIt) {
     const std::string frostlin = std::string(Disk) + "/FROSTLIN.EXE";

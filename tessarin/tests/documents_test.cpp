@@ -251,4 +251,95 @@ TEST_F(PrintTest, APrinterFailingHalfWayIsReportedAndTessarinGoesOn) {
     EXPECT_TRUE(IoChecking());
 }
 
+// The disk's own documents, as the build made them, read page by page in the
+// viewer as a user reads them: the lines the viewer shows, trailing blanks
+// taken off.
+class DiskDocument : public DocumentTest {
+  protected:
+    std::vector<std::string> Read(const std::string& name, std::vector<std::string>& inFile) {
+        const std::string file = name + ".DOC";
+        if (!std::filesystem::exists(drives.disk / file)) PutProgram(file, file);
+        const std::string bytes = testdrives::ReadHostFile(BuiltDisk() / file);
+        for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            inFile.push_back(Trimmed(bytes.substr(at, end - at)));
+        ShowLauncherScreen();
+        KeyScript script;
+        for (std::size_t page = 0; page * PageLines < inFile.size(); ++page)
+            script << Look() << Space;
+        const std::vector<Snapshot> pages = script.Run([&] { ShowDocument(ShortString<8>(name)); });
+        std::vector<std::string> shown;
+        for (const Snapshot& page : pages)
+            for (int line = 1; line <= PageLines && shown.size() < inFile.size(); ++line)
+                shown.push_back(Trimmed(TextRow(page, line)));
+        return shown;
+    }
+    static std::string Trimmed(std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    static constexpr int PageLines = 21;
+};
+
+// The shown lines from the one with from to the one before the next with
+// to, joined by single blanks, so a phrase may break across lines.
+std::string Section(const std::vector<std::string>& lines, const std::string& from,
+                    const std::string& to) {
+    std::string text;
+    bool in = false;
+    for (const std::string& line : lines) {
+        if (line.find(from) != std::string::npos) in = true;
+        if (!in) continue;
+        if (!text.empty() && line.find(to) != std::string::npos) break;
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos) text += line.substr(first) + " ";
+    }
+    return text;
+}
+
+TEST_F(DiskDocument, EveryLineOfEveryDocumentShowsWholeInTheViewer) {
+    for (const char* name :
+         {"VORTLE", "FROSTLIN", "CAROMY", "DUNELOT", "PIPEWYN", "TESSARIN", "INVOICE"}) {
+        std::vector<std::string> inFile;
+        const std::vector<std::string> shown = Read(name, inFile);
+        EXPECT_EQ(shown, inFile) << name;
+    }
+}
+
+TEST_F(DiskDocument, TheDocumentsSayWhatTheProgramsDo) {
+    struct Case {
+        const char* document;
+        const char* section; // the line it starts at, up to the line with next
+        const char* next;
+        const char* says;
+    };
+    const Case cases[] = {
+        // The words the machine's display setting takes.
+        {"TESSARIN", "VPC_DISPLAY", "VPC_SPEED", "terminal, headless, sdl or window"},
+        {"TESSARIN", "VPC_DISPLAY", "VPC_SPEED", "or auto (the default)"},
+        // The messages' paths as Tessarin writes them.
+        {"TESSARIN", "MESSAGES", "VPC_", "SORRY Can't find file: A:\\Vortle.EXE"},
+        {"TESSARIN", "MESSAGES", "VPC_", "ERROR! Program may be corrupted: A:\\Vortle.EXE"},
+        // Where a document is printed.
+        {"TESSARIN", "Print Doc", "Help", "LPT1: is the default printer of the CUPS spooler"},
+        {"TESSARIN", "Print Doc", "Help", "the file LPT1.PRN"},
+        {"TESSARIN", "Print Doc", "Help", "VPC_PRINTER chooses another"},
+        // A full number field, and letters entries share.
+        {"VORTLE", "CURRENT SETTINGS", "WHILE A PICTURE", "the bell means the field is full"},
+        {"VORTLE", "CURRENT SETTINGS", "WHILE A PICTURE",
+         "first take the old digits away with Del, then type"},
+        {"VORTLE", "In an open menu", "FILE", "List Set Ups and Load Set Up"},
+        {"VORTLE", "In an open menu", "FILE", "press it again to step on, then Enter"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> inFile;
+        const std::string text = Section(Read(c.document, inFile), c.section, c.next);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.document << ": " << text;
+    }
+    // No path in Tessarin's document is one its messages cannot show.
+    std::vector<std::string> inFile;
+    for (const std::string& line : Read("TESSARIN", inFile))
+        EXPECT_EQ(line.find("NAME.EXE"), std::string::npos) << line;
+}
+
 } // namespace

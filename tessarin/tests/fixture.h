@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/drives.h"
+#include "platform/testing/key_script.h"
 #include "platform/testing/testing.h"
-#include "platform/tests/dos_test_drives.h"
 #include "tessarin/tessarin.h"
-#include "tui/tests/kit_test_support.h"
 
 // The disk's program files, as the build made them.
 inline std::filesystem::path BuiltDisk() {
-    return VPC_TEST_DISK_DIR;
+    return BuildDiskDirectory();
 }
 
 class TessarinTest : public ::testing::Test {
