@@ -112,7 +112,7 @@ DisplayKind ChooseDisplay(DisplayKind asked) {
     return DisplayKind::Headless;
 }
 
-bool StartFrontEnd(DisplayKind kind, std::string& error) {
+bool StartFrontEnd(DisplayKind& kind, std::string& error) {
     std::lock_guard<std::mutex> lock(lifecycle.stopping);
     if (lifecycle.shown.load() != nullptr) return true;
     const FrontEnd* chosen = &HeadlessFrontEnd();
@@ -130,7 +130,8 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
         if (kind != DisplayKind::Window || TheMachine().settings.display != DisplayKind::Auto)
             return false;
         error.clear();
-        if (!Open(WhyNoTerminal().empty() ? TerminalFrontEnd() : HeadlessFrontEnd(), error))
+        kind = WhyNoTerminal().empty() ? DisplayKind::Terminal : DisplayKind::Headless;
+        if (!Open(kind == DisplayKind::Terminal ? TerminalFrontEnd() : HeadlessFrontEnd(), error))
             return false;
     }
     // The safety net for a way out that does not pass through the stop.

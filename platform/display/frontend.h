@@ -40,7 +40,9 @@ DisplayKind ChooseDisplay(DisplayKind asked);
 // Why the terminal display cannot run here, or empty when it can.
 std::string WhyNoTerminal();
 
-bool StartFrontEnd(DisplayKind kind, std::string& error);
+// kind becomes the display that started: a window only guessed at (Auto)
+// gives way to the next best where it cannot open.
+bool StartFrontEnd(DisplayKind& kind, std::string& error);
 // From any thread, its own included, and again at exit; a forked child's
 // stop does nothing.
 void StopFrontEnd();

@@ -154,7 +154,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         SetShutdownHook(ShutDownHostAtEnd);
         SetBreakHandler(BreakTheHost);
         InstallHostSignalHandlers();
-        const DisplayKind display = ChooseDisplay(settings.display);
+        DisplayKind display = ChooseDisplay(settings.display);
         // Chosen for the user, a display that shows nothing must say so, or
         // a program waiting for keys that never come looks like a hang.
         if (settings.display == DisplayKind::Auto && display == DisplayKind::Headless)
