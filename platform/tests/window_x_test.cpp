@@ -450,6 +450,7 @@ TEST(WindowWithoutServer, AnAskedForWindowSaysWhichDisplayItCouldNotOpen) {
 TEST(WindowWithoutServer, TheDefaultDisplayGoesOnWithoutTheWindow) {
     const Unanswered run = RunWithoutServer(false);
     EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+    EXPECT_NE(run.said.find("vpc: running headless"), std::string::npos) << run.said;
 }
 
 // SDL2 as good as missing: the library's name found first is no library.
