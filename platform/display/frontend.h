@@ -1,5 +1,6 @@
 // Front ends present the machine (text screen, graphics, bell) and feed its
-// keyboard, each on a thread of its own. Only the host process runs one.
+// keyboard, the window and the terminal each on a thread of its own. Only
+// the host process runs one.
 #pragma once
 
 #include <atomic>
