@@ -520,10 +520,12 @@ TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
             words.push_back(line.substr(from, blank - from));
             from = blank + 1;
         }
-        std::vector<std::string> env =
-            Environment({"PATH=" + std::string(LAUNCHER_BIN_DIR) + ":" + std::getenv("PATH"),
-                         "DISPLAY=" + DisplayName(server), "XDG_DATA_HOME=" + data.string(),
-                         std::string("VPC_DISK=") + std::getenv("VPC_DISK")});
+        std::vector<std::string> extra = WindowSanitizerOptions();
+        extra.insert(extra.end(),
+                     {"PATH=" + std::string(LAUNCHER_BIN_DIR) + ":" + std::getenv("PATH"),
+                      "DISPLAY=" + DisplayName(server), "XDG_DATA_HOME=" + data.string(),
+                      std::string("VPC_DISK=") + std::getenv("VPC_DISK")});
+        std::vector<std::string> env = Environment(extra);
         std::vector<char*> envp = Pointers(env), argv = Pointers(words);
         const pid_t pid = fork();
         if (pid == 0) {
