@@ -20,7 +20,7 @@ String255 ProgramPath(const ShortString<8>& name) {
 }
 
 // A child that crashed or was killed may leave the adapter in graphics mode;
-// Tessarin's screen and the prompt need the text mode back.
+// Tessarin's screen needs the text mode back.
 void BackToTextMode() {
     const uint8_t mode = VideoCurrentMode();
     if (mode != ColourTextMode && mode != MonoTextMode) SelectTextMode(StartupTextMode());
@@ -66,7 +66,8 @@ void LaunchProgram(const ShortString<8>& name) {
     const uint16_t startError = LastDosError();
     HideCursorKeepShape();
     if (ChildExitCode() != 0) {
-        BackToTextMode();
+        // The child's last screen stays under the prompt, a picture too: in
+        // a graphics mode the console draws the prompt into it.
         ResetScreenWindow();
         MoveCursor(10, 24);
         SetTextBackground(4);

@@ -7,14 +7,15 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          zlib1g-dev libsdl2-dev libcups2-dev cups-daemon console-setup-linux hershey-fonts-data tmux
-          libchafa-dev libsixel-dev xterm xvfb x11-apps xdotool fonts-dejavu-core
-          libx11-dev libxtst-dev)
+# What building and running the disk needs; the tests and tools need the rest.
+run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcups2-dev
+              console-setup-linux hershey-fonts-data)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
+               tmux xterm xvfb x11-apps xdotool fonts-dejavu-core libx11-dev libxtst-dev)
 
-install_missing() {
+install_missing() { # packages...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -85,8 +86,14 @@ fuzz_briefly() {
 command=${1:-run}
 case "$command" in
 run)
-    install_missing
-    build build
+    install_missing "${run_packages[@]}"
+    # A build directory made by the test command keeps its tests: only the
+    # disk is built here. A new one is made without the tests and tools.
+    if [ ! -f build/CMakeCache.txt ]; then
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_BUILD_TESTS=OFF \
+            -DVPC_BUILD_TOOLS=OFF >/dev/null
+    fi
+    cmake --build build -j "$jobs" --target disk
     program=${2:-}
     if [ -z "$program" ]; then
         for p in TESSARIN FROSTLIN CAROMY; do
@@ -104,10 +111,10 @@ run)
     exec "./$program.EXE"
     ;;
 test)
-    install_missing
-    build build
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    build build -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
     run_tests build
-    build build-sanitize -DVPC_SANITIZE=ON
+    build build-sanitize -DVPC_SANITIZE=ON -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
     run_tests build-sanitize
     fuzz_briefly
     echo "tests: $tests_passed passed, $tests_failed failed"

@@ -12,7 +12,7 @@ vpcrun=$build/tools/vpcrun/vpcrun
 disk=$build/disk
 out=$top/docs/pictures
 if [ ! -x "$vpcrun" ]; then
-    echo "no $vpcrun: build the disk first (cmake --build $build)" >&2
+    echo "no $vpcrun: build the tools first (tools/disk.sh test, or cmake -DVPC_BUILD_TOOLS=ON)" >&2
     exit 1
 fi
 mkdir -p "$out"

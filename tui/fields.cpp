@@ -1,5 +1,6 @@
 #include "tui/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -55,10 +56,23 @@ void Bell() {
     if (Kit.BeepOnError) WriteChar(7);
 }
 
+// A value text from its first cell. What a longer text drawn before covered
+// past the value area goes back to the field's background, the label's.
+void WriteValueText(DataField& field, const String255& text, uint8_t column, uint8_t row) {
+    const int areaCells = field.width + 1;
+    if (field.drawnCells > areaCells) {
+        const String255 blanks(std::string(field.drawnCells - areaCells, ' '));
+        WriteStringAt(blanks, static_cast<uint8_t>(column + field.width), row,
+                      field.labelAttribute);
+    }
+    WriteStringAt(text, column, row, field.valueAttribute);
+    field.drawnCells = static_cast<uint8_t>(std::max<int>(areaCells, text.Length() + 1));
+}
+
 // The old value back on the screen after Esc or an emptied number.
-void RedrawSaved(const FieldText& saved, uint8_t column, uint8_t row, const DataField& field) {
+void RedrawSaved(const FieldText& saved, uint8_t column, uint8_t row, DataField& field) {
     WriteCellRun(' ', 'H', column, row, field.width, field.valueAttribute);
-    WriteStringAt(saved, column, row, field.valueAttribute);
+    WriteValueText(field, saved, column, row);
 }
 
 void EditBoolean(DataField& field, const FieldText& saved, uint8_t column, uint8_t row) {
@@ -93,7 +107,7 @@ void EditBoolean(DataField& field, const FieldText& saved, uint8_t column, uint8
         text = saved;
     if (key == yes) field.value.boolean = true;
     if (key == no) field.value.boolean = false;
-    WriteStringAt(text, column, row, field.valueAttribute);
+    WriteValueText(field, text, column, row);
 }
 
 void EditTextValue(DataField& field, FieldText& text, const FieldText& saved, uint8_t column,
@@ -311,10 +325,11 @@ void InitField(uint8_t column, uint8_t row, const String255& label, uint8_t labe
     field.width = width;
     field.ShowValue = showValue;
     field.value = initialValue;
+    field.drawnCells = 0;
     DrawField(field);
 }
 
-void DrawField(const DataField& field) {
+void DrawField(DataField& field) {
     const FieldPlace at = PlaceOf(field);
     FieldText text = field.ShowValue ? FieldValueText(field.value) : FieldText();
     // A text value longer than the field is shown whole, but the digits of
@@ -325,8 +340,7 @@ void DrawField(const DataField& field) {
     WriteStringAt(field.label, at.column, at.row, field.labelAttribute);
     WriteCellRun(' ', 'H', static_cast<uint8_t>(at.column + labelLength), at.row,
                  static_cast<uint8_t>(field.width + 1), field.valueAttribute);
-    WriteStringAt(text, static_cast<uint8_t>(at.column + labelLength + 1), at.row,
-                  field.valueAttribute);
+    WriteValueText(field, text, static_cast<uint8_t>(at.column + labelLength + 1), at.row);
 }
 
 FieldValue EditField(DataField& field) {

@@ -49,6 +49,10 @@ struct DataField {
     FieldValue value;
     // false: drawn with a blank value, and editing starts from an empty text.
     bool ShowValue;
+    // Cells from the value area's first one that the last drawing covered: a
+    // value longer than the field (one loaded from a file) runs past the value
+    // area, and the next drawing must not leave its tail behind.
+    uint8_t drawnCells = 0;
 };
 
 // The value as the field shows it and starts editing it.
@@ -57,7 +61,7 @@ ShortString<MaxFieldWidth> FieldValueText(const FieldValue& value);
 void InitField(uint8_t column, uint8_t row, const String255& label, uint8_t labelForeground,
                uint8_t labelBackground, uint8_t valueForeground, uint8_t valueBackground,
                uint8_t width, bool showValue, const FieldValue& initialValue, DataField& field);
-void DrawField(const DataField& field);
+void DrawField(DataField& field);
 FieldValue EditField(DataField& field);
 const FieldValue& FieldValueOf(const DataField& field);
 

@@ -52,5 +52,6 @@ constexpr uint16_t ExtendedKeyWord(uint8_t scan) {
 }
 
 // The key word a PC keyboard gives for a plain character (letters, digits,
-// punctuation, control keys), scan code included.
+// punctuation, control keys), scan code included: that of the key that types
+// it (PcKeyTyping in pc_keyboard.h), or 0 for a character no key types.
 uint16_t KeyWordForCharacter(uint8_t ascii);

@@ -37,8 +37,7 @@ bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& e
             choice.kind = k.kind;
             return true;
         }
-    error = "vpc: VPC_TERMINAL_GRAPHICS=" + ShownValue(given) +
-            " is not known; use auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
+    error = BadSetting("VPC_TERMINAL_GRAPHICS", given, PictureChoiceWords);
     return false;
 }
 

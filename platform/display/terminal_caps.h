@@ -22,6 +22,9 @@ struct PictureChoice {
     PictureKind kind = PictureKind::Quadrants;
 };
 
+// What VPC_TERMINAL_GRAPHICS takes, as the line about a bad value lists it.
+constexpr const char* PictureChoiceWords =
+    "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
 // From the setting's value (null or empty: auto); false with a message on a bad value.
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error);
 const char* PictureKindName(PictureKind kind);

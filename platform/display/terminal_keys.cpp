@@ -1,112 +1,86 @@
 #include "platform/display/terminal_keys.h"
 
+#include <span>
+
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
+#include "platform/base/pc_keyboard.h"
 
 namespace {
-
-// The PC's extended keys and the scan codes they give alone and with Shift,
-// Ctrl or Alt held (Shift leaves the grey keys as they are).
-struct ExtendedKey {
-    uint8_t plain, shift, ctrl, alt;
-};
-
-enum KeyName : uint8_t {
-    Up,
-    Down,
-    Right,
-    Left,
-    Home,
-    End,
-    PgUp,
-    PgDn,
-    Ins,
-    Del,
-    Center,
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
-};
-
-constexpr ExtendedKey extendedKeys[] = {
-    {ScanUp, ScanUp, ScanCtrlUp, 152},
-    {ScanDown, ScanDown, ScanCtrlDown, 160},
-    {ScanRight, ScanRight, ScanCtrlRight, 157},
-    {ScanLeft, ScanLeft, ScanCtrlLeft, 155},
-    {ScanHome, ScanHome, ScanCtrlHome, 151},
-    {ScanEnd, ScanEnd, ScanCtrlEnd, 159},
-    {ScanPgUp, ScanPgUp, ScanCtrlPgUp, 153},
-    {ScanPgDn, ScanPgDn, ScanCtrlPgDn, 161},
-    {ScanIns, ScanIns, 146, 162},
-    {ScanDel, ScanDel, 147, 163},
-    {ScanCenter, ScanCenter, 143, ScanCenter},
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {ScanF11, 135, 137, 139},
-    {ScanF12, 136, 138, 140},
-};
 
 // The number of CSI n ~ for each key, as xterm, VTE and the Linux console send them.
 struct TildeKey {
     uint8_t number;
-    KeyName key;
+    PcKey key;
 };
 constexpr TildeKey tildeKeys[] = {
-    {1, Home}, {2, Ins}, {3, Del}, {4, End},  {5, PgUp}, {6, PgDn}, {7, Home},
-    {8, End},  {11, F1}, {12, F2}, {13, F3},  {14, F4},  {15, F5},  {17, F6},
-    {18, F7},  {19, F8}, {20, F9}, {21, F10}, {23, F11}, {24, F12},
+    {1, PcKey::Home},   {2, PcKey::Insert},   {3, PcKey::Delete}, {4, PcKey::End},
+    {5, PcKey::PageUp}, {6, PcKey::PageDown}, {7, PcKey::Home},   {8, PcKey::End},
+    {11, PcKey::F1},    {12, PcKey::F2},      {13, PcKey::F3},    {14, PcKey::F4},
+    {15, PcKey::F5},    {17, PcKey::F6},      {18, PcKey::F7},    {19, PcKey::F8},
+    {20, PcKey::F9},    {21, PcKey::F10},     {23, PcKey::F11},   {24, PcKey::F12},
 };
 
-// The keypad in application mode (SS3 forms): ASCII and the keypad's own scan code.
-struct KeypadKey {
+// A key named by the final byte of its sequence.
+struct FinalKey {
     char final;
-    uint8_t ascii, scan;
+    PcKey key;
 };
-constexpr KeypadKey keypadKeys[] = {
-    {'M', 13, 0xE0},  {'j', '*', 0x37}, {'k', '+', 0x4E}, {'l', ',', 0x33}, {'m', '-', 0x4A},
-    {'n', '.', 0x53}, {'o', '/', 0xE0}, {'p', '0', 0x52}, {'q', '1', 0x4F}, {'r', '2', 0x50},
-    {'s', '3', 0x51}, {'t', '4', 0x4B}, {'u', '5', 0x4C}, {'v', '6', 0x4D}, {'w', '7', 0x47},
-    {'x', '8', 0x48}, {'y', '9', 0x49}, {'X', '=', 0x0D},
+
+// The final letter of CSI and SS3 forms for each key (CSI A, ESC O P, CSI 1;5 A).
+constexpr FinalKey letterKeys[] = {
+    {'A', PcKey::Up},   {'B', PcKey::Down}, {'C', PcKey::Right},   {'D', PcKey::Left},
+    {'H', PcKey::Home}, {'F', PcKey::End},  {'E', PcKey::Keypad5}, {'G', PcKey::Keypad5},
+    {'P', PcKey::F1},   {'Q', PcKey::F2},   {'R', PcKey::F3},      {'S', PcKey::F4},
+};
+
+// The keypad in application mode (SS3 forms): its keys as Num Lock makes them.
+constexpr FinalKey keypadKeys[] = {
+    {'M', PcKey::KeypadEnter},  {'j', PcKey::KeypadMultiply}, {'k', PcKey::KeypadPlus},
+    {'l', PcKey::Comma},        {'m', PcKey::KeypadMinus},    {'n', PcKey::KeypadPeriod},
+    {'o', PcKey::KeypadDivide}, {'p', PcKey::Keypad0},        {'q', PcKey::Keypad1},
+    {'r', PcKey::Keypad2},      {'s', PcKey::Keypad3},        {'t', PcKey::Keypad4},
+    {'u', PcKey::Keypad5},      {'v', PcKey::Keypad6},        {'w', PcKey::Keypad7},
+    {'x', PcKey::Keypad8},      {'y', PcKey::Keypad9},        {'X', PcKey::Equals},
 };
 
 void Emit(std::vector<DecodedKey>& out, uint16_t keyWord) {
     out.push_back({false, keyWord});
 }
 
-// xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl.
-void EmitExtended(std::vector<DecodedKey>& out, KeyName key, int modifier) {
-    const ExtendedKey& k = extendedKeys[key];
-    const int bits = modifier > 1 ? modifier - 1 : 0;
-    uint8_t scan = k.plain;
-    if (bits & 4)
-        scan = k.ctrl;
-    else if (bits & 2)
-        scan = k.alt;
-    else if (bits & 1)
-        scan = k.shift;
-    Emit(out, ExtendedKeyWord(scan));
+// A key of the PC keyboard with what is held; nothing where the BIOS gives no word.
+void EmitKey(std::vector<DecodedKey>& out, PcKey key, PcModifiers modifiers = {}) {
+    if (const uint16_t word = PcKeyWord(key, modifiers)) Emit(out, word);
+}
+
+// xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl. Of
+// Ctrl and Alt held together, Ctrl counts.
+PcModifiers ModifiersOf(int parameter) {
+    const int bits = parameter > 1 ? parameter - 1 : 0;
+    if (bits & 4) return {.ctrl = true};
+    return {.shift = (bits & 1) != 0, .alt = (bits & 2) != 0};
+}
+
+PcKey KeyOfFinal(std::span<const FinalKey> keys, char final) {
+    for (const FinalKey& k : keys)
+        if (k.final == final) return k.key;
+    return PcKey::None;
 }
 
 void ResetSequence(KeyDecoder& d) {
     d.sequenceLength = 0;
     d.sequenceOverlong = false;
+}
+
+void AppendToSequence(KeyDecoder& d, uint8_t byte) {
+    if (d.sequenceLength < sizeof d.sequence)
+        d.sequence[d.sequenceLength++] = static_cast<char>(byte);
+    else
+        d.sequenceOverlong = true;
+}
+
+bool SequenceStarted(const KeyDecoder& d) {
+    return d.sequenceLength > 0 || d.sequenceOverlong;
 }
 
 // The numeric parameters of a sequence ("1;5" gives 1 and 5); a missing one reads as 0.
@@ -137,67 +111,19 @@ SequenceParameters ParametersOf(const KeyDecoder& d) {
     return p;
 }
 
-int ModifierOf(const SequenceParameters& p) {
-    return p.count >= 2 ? p.values[1] : 1;
-}
-
-bool LetterKey(char final, KeyName& key) {
-    switch (final) {
-    case 'A':
-        key = Up;
-        return true;
-    case 'B':
-        key = Down;
-        return true;
-    case 'C':
-        key = Right;
-        return true;
-    case 'D':
-        key = Left;
-        return true;
-    case 'H':
-        key = Home;
-        return true;
-    case 'F':
-        key = End;
-        return true;
-    case 'E':
-        key = Center;
-        return true;
-    case 'G':
-        key = Center;
-        return true;
-    case 'P':
-        key = F1;
-        return true;
-    case 'Q':
-        key = F2;
-        return true;
-    case 'R':
-        key = F3;
-        return true;
-    case 'S':
-        key = F4;
-        return true;
-    default:
-        return false;
-    }
-}
-
 void DispatchCsi(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) {
     if (d.sequenceOverlong) return;
     const SequenceParameters p = ParametersOf(d);
     if (!p.plain) return; // replies, mouse reports and the like are not keys
-    const int modifier = ModifierOf(p);
-    KeyName key;
+    const PcModifiers modifiers = ModifiersOf(p.count >= 2 ? p.values[1] : 1);
     if (final == 'Z') {
-        Emit(out, ExtendedKeyWord(ScanShiftTab));
+        EmitKey(out, PcKey::Tab, {.shift = true});
     } else if (final == '~') {
         const int number = p.count >= 1 ? p.values[0] : 0;
         for (const TildeKey& t : tildeKeys)
-            if (t.number == number) EmitExtended(out, t.key, modifier);
-    } else if (LetterKey(final, key)) {
-        EmitExtended(out, key, modifier);
+            if (t.number == number) EmitKey(out, t.key, modifiers);
+    } else if (const PcKey key = KeyOfFinal(letterKeys, final); key != PcKey::None) {
+        EmitKey(out, key, modifiers);
     }
     // Anything else (bracketed paste marks, focus reports) is dropped.
 }
@@ -206,15 +132,14 @@ void DispatchSs3(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) 
     if (d.sequenceOverlong) return;
     const SequenceParameters p = ParametersOf(d);
     if (!p.plain) return;
-    for (const KeypadKey& k : keypadKeys)
-        if (k.final == final) {
-            Emit(out, BiosKeyWord(k.scan, k.ascii));
-            return;
-        }
+    if (const PcKey key = KeyOfFinal(keypadKeys, final); key != PcKey::None) {
+        EmitKey(out, key, {.numLock = true});
+        return;
+    }
     // Some terminals put the modifier straight after SS3 ("ESC O 5 C").
     const int modifier = p.count >= 2 ? p.values[1] : (p.count == 1 ? p.values[0] : 1);
-    KeyName key;
-    if (LetterKey(final, key)) EmitExtended(out, key, modifier);
+    if (const PcKey key = KeyOfFinal(letterKeys, final); key != PcKey::None)
+        EmitKey(out, key, ModifiersOf(modifier));
 }
 
 void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out);
@@ -223,7 +148,7 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out);
 void AbandonSequence(KeyDecoder& d, std::vector<DecodedKey>& out) {
     const KeyDecoderState was = d.state;
     d.state = KeyDecoderState::Ground;
-    Emit(out, KeyWordForCharacter(KeyEsc));
+    EmitKey(out, PcKey::Esc);
     if (was == KeyDecoderState::Escape) return;
     const uint8_t introducer = was == KeyDecoderState::Ss3      ? 'O'
                                : was == KeyDecoderState::Report ? d.reportIntroducer
@@ -266,6 +191,8 @@ void FinishUtf8(KeyDecoder& d, std::vector<DecodedKey>& out) {
     if (c > 0) Emit(out, BiosKeyWord(0, static_cast<uint8_t>(c)));
 }
 
+// One function for each state of the decoder, taking the next byte.
+
 void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
     switch (byte) {
     case KeyEsc:
@@ -276,15 +203,15 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
         out.push_back({true, 0});
         return;
     case 0:
-        Emit(out, BiosKeyWord(3, 0));
-        return; // Ctrl+@ as the PC gives it
+        EmitKey(out, PcKey::Digit2, {.ctrl = true}); // Ctrl+@ as the PC gives it
+        return;
     case '\r':
     case '\n':
-        Emit(out, KeyWordForCharacter(KeyEnter));
+        EmitKey(out, PcKey::Enter);
         return;
     case 0x7F:
     case KeyBackspace:
-        Emit(out, KeyWordForCharacter(KeyBackspace));
+        EmitKey(out, PcKey::Backspace);
         return;
     default:
         break;
@@ -296,123 +223,131 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
     StartUtf8(d, byte);
 }
 
+void DecodeEscape(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    if (byte == '[') {
+        d.state = KeyDecoderState::Csi;
+    } else if (byte == 'O') {
+        d.state = KeyDecoderState::Ss3;
+    } else if (byte == '_' || byte == 'P') {
+        d.state = KeyDecoderState::Report;
+        d.reportIntroducer = byte;
+        d.reportEscape = false;
+    } else {
+        // Esc followed by anything else: the Esc key, then that key.
+        d.state = KeyDecoderState::Ground;
+        EmitKey(out, PcKey::Esc);
+        DecodeGround(d, byte, out);
+    }
+}
+
+// The parameters and the final byte of a CSI or SS3 sequence.
+void DecodeSequence(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out,
+                    void (*dispatch)(const KeyDecoder&, char, std::vector<DecodedKey>&)) {
+    if (byte >= 0x20 && byte <= 0x3F) {
+        AppendToSequence(d, byte);
+        return;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+        d.state = KeyDecoderState::Ground;
+        dispatch(d, static_cast<char>(byte), out);
+        ResetSequence(d);
+        return;
+    }
+    // A control or non-ASCII byte cannot be part of a sequence: give it
+    // up and read the byte afresh.
+    AbandonSequence(d, out);
+    DecodeGround(d, byte, out);
+}
+
+void DecodeCsi(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    if (!SequenceStarted(d) && byte == '[') {
+        d.state = KeyDecoderState::LinuxFunction; // the Linux console's F1..F5
+        return;
+    }
+    if (!SequenceStarted(d) && byte == 'M') {
+        // An old-style mouse report: its three bytes are raw numbers, not
+        // keys, whatever they look like.
+        d.state = KeyDecoderState::MouseReport;
+        d.mouseRemaining = 3;
+        return;
+    }
+    DecodeSequence(d, byte, out, DispatchCsi);
+}
+
+void DecodeSs3(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    DecodeSequence(d, byte, out, DispatchSs3);
+}
+
+void DecodeLinuxFunction(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    constexpr PcKey keys[] = {PcKey::F1, PcKey::F2, PcKey::F3, PcKey::F4, PcKey::F5};
+    d.state = KeyDecoderState::Ground;
+    if (byte >= 'A' && byte <= 'E') EmitKey(out, keys[byte - 'A']);
+}
+
+void DecodeMouseReport(KeyDecoder& d, uint8_t, std::vector<DecodedKey>&) {
+    if (--d.mouseRemaining == 0) d.state = KeyDecoderState::Ground;
+}
+
+void DecodeReport(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    if (d.reportEscape) {
+        // ESC \ ends it; an Esc before anything else ends it too, and starts
+        // a sequence of its own.
+        d.reportEscape = false;
+        d.state = KeyDecoderState::Ground;
+        ResetSequence(d);
+        if (byte != '\\') DecodeEscape(d, byte, out);
+        return;
+    }
+    if (byte == KeyEsc) {
+        d.reportEscape = true;
+        return;
+    }
+    if (byte == 0x07) { // some terminals end with BEL
+        d.state = KeyDecoderState::Ground;
+        ResetSequence(d);
+        return;
+    }
+    if (byte >= 0x20 && byte <= 0x7E) {
+        AppendToSequence(d, byte);
+        return;
+    }
+    AbandonSequence(d, out);
+    DecodeGround(d, byte, out);
+}
+
+void DecodeUtf8(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    if ((byte & 0xC0) != 0x80) {
+        d.state = KeyDecoderState::Ground; // a broken character is dropped
+        DecodeGround(d, byte, out);
+        return;
+    }
+    d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
+    if (--d.utf8Remaining == 0) {
+        d.state = KeyDecoderState::Ground;
+        FinishUtf8(d, out);
+    }
+}
+
 } // namespace
 
 void DecodeKeyByte(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
     switch (d.state) {
     case KeyDecoderState::Ground:
-        DecodeGround(d, byte, out);
-        return;
-
+        return DecodeGround(d, byte, out);
     case KeyDecoderState::Escape:
-        if (byte == '[') {
-            d.state = KeyDecoderState::Csi;
-        } else if (byte == 'O') {
-            d.state = KeyDecoderState::Ss3;
-        } else if (byte == '_' || byte == 'P') {
-            d.state = KeyDecoderState::Report;
-            d.reportIntroducer = byte;
-            d.reportEscape = false;
-        } else {
-            // Esc followed by anything else: the Esc key, then that key.
-            d.state = KeyDecoderState::Ground;
-            Emit(out, KeyWordForCharacter(KeyEsc));
-            DecodeGround(d, byte, out);
-        }
-        return;
-
+        return DecodeEscape(d, byte, out);
     case KeyDecoderState::Csi:
+        return DecodeCsi(d, byte, out);
     case KeyDecoderState::Ss3:
-        if (d.state == KeyDecoderState::Csi && d.sequenceLength == 0 && !d.sequenceOverlong &&
-            byte == '[') {
-            d.state = KeyDecoderState::LinuxFunction; // the Linux console's F1..F5
-            return;
-        }
-        if (byte >= 0x20 && byte <= 0x3F) {
-            if (d.sequenceLength < sizeof d.sequence)
-                d.sequence[d.sequenceLength++] = byte;
-            else
-                d.sequenceOverlong = true;
-            return;
-        }
-        if (d.state == KeyDecoderState::Csi && d.sequenceLength == 0 && !d.sequenceOverlong &&
-            byte == 'M') {
-            // An old-style mouse report: its three bytes are raw numbers,
-            // not keys, whatever they look like.
-            d.state = KeyDecoderState::MouseReport;
-            d.mouseRemaining = 3;
-            return;
-        }
-        if (byte >= 0x40 && byte <= 0x7E) {
-            const bool csi = d.state == KeyDecoderState::Csi;
-            d.state = KeyDecoderState::Ground;
-            if (csi)
-                DispatchCsi(d, static_cast<char>(byte), out);
-            else
-                DispatchSs3(d, static_cast<char>(byte), out);
-            ResetSequence(d);
-            return;
-        }
-        // A control or non-ASCII byte cannot be part of a sequence: give it
-        // up and read the byte afresh.
-        AbandonSequence(d, out);
-        DecodeGround(d, byte, out);
-        return;
-
+        return DecodeSs3(d, byte, out);
     case KeyDecoderState::LinuxFunction:
-        d.state = KeyDecoderState::Ground;
-        if (byte >= 'A' && byte <= 'E') EmitExtended(out, static_cast<KeyName>(F1 + byte - 'A'), 1);
-        return;
-
-    case KeyDecoderState::MouseReport:
-        if (--d.mouseRemaining == 0) d.state = KeyDecoderState::Ground;
-        return;
-
-    case KeyDecoderState::Report:
-        if (d.reportEscape) {
-            // ESC \ ends it; an Esc before anything else ends it too, and
-            // starts a sequence of its own.
-            d.reportEscape = false;
-            d.state = KeyDecoderState::Ground;
-            ResetSequence(d);
-            if (byte != '\\') {
-                d.state = KeyDecoderState::Escape;
-                DecodeKeyByte(d, byte, out);
-            }
-            return;
-        }
-        if (byte == 0x1B) {
-            d.reportEscape = true;
-            return;
-        }
-        if (byte == 0x07) { // some terminals end with BEL
-            d.state = KeyDecoderState::Ground;
-            ResetSequence(d);
-            return;
-        }
-        if (byte >= 0x20 && byte <= 0x7E) {
-            if (d.sequenceLength < sizeof d.sequence)
-                d.sequence[d.sequenceLength++] = static_cast<char>(byte);
-            else
-                d.sequenceOverlong = true;
-            return;
-        }
-        AbandonSequence(d, out);
-        DecodeGround(d, byte, out);
-        return;
-
+        return DecodeLinuxFunction(d, byte, out);
     case KeyDecoderState::Utf8:
-        if ((byte & 0xC0) != 0x80) {
-            d.state = KeyDecoderState::Ground; // a broken character is dropped
-            DecodeGround(d, byte, out);
-            return;
-        }
-        d.codePoint = (d.codePoint << 6) | (byte & 0x3F);
-        if (--d.utf8Remaining == 0) {
-            d.state = KeyDecoderState::Ground;
-            FinishUtf8(d, out);
-        }
-        return;
+        return DecodeUtf8(d, byte, out);
+    case KeyDecoderState::Report:
+        return DecodeReport(d, byte, out);
+    case KeyDecoderState::MouseReport:
+        return DecodeMouseReport(d, byte, out);
     }
 }
 

@@ -129,8 +129,7 @@ bool ParseChoice(const char* name, const char* given, const char* yes, const cha
         value = false;
         return true;
     }
-    error = std::string("vpc: ") + name + "=" + ShownValue(v) + " is not known; use " + yes +
-            " or " + no;
+    error = BadSetting(name, v, std::string(yes) + " or " + no);
     return false;
 }
 

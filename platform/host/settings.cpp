@@ -7,35 +7,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
 
+// The governor divides by the factor: beyond these bounds it would be
+// rounded to nothing or to no throttling at all.
 constexpr double MinimumSpeed = 0.01;
 constexpr double MaximumSpeed = 1000;
+constexpr uint64_t MaximumMemoryKb = 640;
 
-bool Fail(std::string& error, const char* variable, std::string_view value, const char* takes) {
-    error = std::string("vpc: ") + variable + "=" + ShownValue(value) +
-            " is not understood; it takes " + takes;
-    return false;
-}
-
-bool AllDigits(std::string_view value) {
-    if (value.empty()) return false;
-    for (char c : value)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+constexpr SettingWord<DisplayKind> displayWords[] = {
+    {"terminal", DisplayKind::Terminal}, {"headless", DisplayKind::Headless},
+    {"sdl", DisplayKind::Window},        {"window", DisplayKind::Window},
+    {"auto", DisplayKind::Auto},
+};
+constexpr SettingWord<bool> scaleWords[] = {{"integer", true}, {"fit", false}};
+constexpr SettingWord<bool> vsyncWords[] = {{"on", true}, {"off", false}};
+constexpr SettingWord<Adapter> adapterWords[] = {
+    {"ega", Adapter::Ega}, {"mono", Adapter::Mono}, {"none", Adapter::None}};
+constexpr SettingWord<std::string_view> printerWords[] = {
+    {"auto", "auto"}, {"cups", "cups"}, {"off", "off"}};
+constexpr std::string_view CupsPrefix = "cups:";
 
 // A path that does not fit is refused: cut, it would name another place.
-bool CopySetting(char (&to)[SettingPathCapacity], const std::string& from) {
+bool CopySetting(char (&to)[SettingPathCapacity], std::string_view from) {
     if (from.size() >= SettingPathCapacity) return false;
-    std::memcpy(to, from.c_str(), from.size() + 1);
+    std::memcpy(to, from.data(), from.size());
+    to[from.size()] = '\0';
     return true;
 }
 
@@ -44,6 +47,112 @@ std::string CurrentDirectory() {
     if (getcwd(buffer, sizeof buffer) == nullptr) return "/";
     return buffer;
 }
+
+template <class Value, class Field> bool Put(const std::optional<Value>& value, Field& field) {
+    if (value) field = *value;
+    return value.has_value();
+}
+
+// Each reader below takes a setting's value as written (never empty): what
+// it means, or nothing when it is not understood.
+
+std::optional<double> SpeedFactor(std::string_view value) {
+    const std::optional<SettingNumber> n = ReadNumber(value);
+    if (!n || !(n->value >= MinimumSpeed && n->value <= MaximumSpeed)) return std::nullopt;
+    return n->value;
+}
+
+std::optional<int32_t> MemoryKb(std::string_view value) {
+    if (value.ends_with('K') || value.ends_with('k')) value.remove_suffix(1);
+    const std::optional<uint64_t> kb = ReadWholeNumber(value);
+    if (!kb || *kb > MaximumMemoryKb) return std::nullopt;
+    return static_cast<int32_t>(*kb);
+}
+
+// The printer's words, and the cups: before a destination's name, are words
+// in any case; a file or device keeps its name as written.
+std::string PrinterSetting(std::string_view value) {
+    if (const auto word = ReadWord(value, printerWords)) return std::string(*word);
+    if (value.size() >= CupsPrefix.size() &&
+        SameWord(value.substr(0, CupsPrefix.size()), CupsPrefix))
+        return std::string(CupsPrefix) + std::string(value.substr(CupsPrefix.size()));
+    return std::string(value);
+}
+
+bool IsDirectory(const char* path) {
+    struct stat state;
+    return stat(path, &state) == 0 && S_ISDIR(state.st_mode);
+}
+
+bool ReadDisplay(std::string_view v, MachineSettings& s) {
+    return Put(ReadWord(v, displayWords), s.display);
+}
+// Read by the terminal display when it starts; a bad value is told at once,
+// whatever display runs. So are the window's own two, read when it opens.
+bool ReadTerminalGraphics(std::string_view v, MachineSettings&) {
+    PictureChoice choice;
+    std::string unused;
+    return ParsePictureChoice(std::string(v).c_str(), choice, unused);
+}
+bool ReadScale(std::string_view v, MachineSettings&) {
+    return ReadWord(v, scaleWords).has_value();
+}
+bool ReadVsync(std::string_view v, MachineSettings&) {
+    return ReadWord(v, vsyncWords).has_value();
+}
+bool ReadSpeed(std::string_view v, MachineSettings& s) {
+    if (SameWord(v, "max")) return s.speedMax = true;
+    return Put(SpeedFactor(v), s.speed);
+}
+bool ReadSeed(std::string_view v, MachineSettings& s) {
+    return s.seeded = Put(ReadWholeNumber(v), s.seed);
+}
+bool ReadAdapter(std::string_view v, MachineSettings& s) {
+    return Put(ReadWord(v, adapterWords), s.adapter);
+}
+bool ReadMemory(std::string_view v, MachineSettings& s) {
+    return Put(MemoryKb(v), s.memoryKb);
+}
+bool ReadPrinter(std::string_view v, MachineSettings& s) {
+    return CopySetting(s.printer, PrinterSetting(v));
+}
+bool ReadDisk(std::string_view v, MachineSettings& s) {
+    return CopySetting(s.diskDir, v) && IsDirectory(s.diskDir);
+}
+
+template <auto& words> std::string Words(std::string_view) {
+    return WordList(words);
+}
+std::string DiskTakes(std::string_view v) {
+    return v.size() >= SettingPathCapacity ? "a directory of a shorter path"
+                                           : "an existing directory";
+}
+
+// A variable, the reader of its value, what the one line about a value not
+// understood says it takes, and the value it has when it is not set (none:
+// the settings keep their start value).
+struct SettingReader {
+    const char* variable;
+    bool (*read)(std::string_view value, MachineSettings& s);
+    const char* takes; // or, for words and paths:
+    std::string (*takesFor)(std::string_view value);
+    std::string (*whenUnset)();
+};
+
+const SettingReader readers[] = {
+    {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, nullptr},
+    {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, PictureChoiceWords, nullptr, nullptr},
+    {"VPC_SCALE", ReadScale, nullptr, Words<scaleWords>, nullptr},
+    {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, nullptr},
+    {"VPC_SPEED", ReadSpeed, "a factor from 0.01 to 1000 (1 = a period EGA PC) or max", nullptr,
+     nullptr},
+    {"VPC_SEED", ReadSeed, "a whole number from 0 to 18446744073709551615", nullptr, nullptr},
+    {"VPC_ADAPTER", ReadAdapter, nullptr, Words<adapterWords>, nullptr},
+    {"VPC_MEMORY", ReadMemory, "kilobytes of conventional memory, 0 to 640", nullptr, nullptr},
+    {"VPC_PRINTER", ReadPrinter, "a file or device of a shorter path", nullptr,
+     [] { return std::string("auto"); }},
+    {"VPC_DISK", ReadDisk, nullptr, DiskTakes, ExecutableDirectory},
+};
 
 } // namespace
 
@@ -56,92 +165,20 @@ std::string ExecutableDirectory() {
 
 bool LoadSettings(MachineSettings& s, std::string& error) {
     s = MachineSettings{};
-    if (const char* v = std::getenv("VPC_DISPLAY"); v && *v) {
-        std::string_view d = v;
-        if (SameWord(d, "sdl") || SameWord(d, "window"))
-            s.display = DisplayKind::Window;
-        else if (SameWord(d, "terminal"))
-            s.display = DisplayKind::Terminal;
-        else if (SameWord(d, "headless"))
-            s.display = DisplayKind::Headless;
-        else if (SameWord(d, "auto"))
-            s.display = DisplayKind::Auto;
+    for (const SettingReader& r : readers) {
+        const char* set = std::getenv(r.variable);
+        std::string value;
+        if (set != nullptr && *set != '\0')
+            value = set;
+        else if (r.whenUnset != nullptr)
+            value = r.whenUnset();
         else
-            return Fail(error, "VPC_DISPLAY", v, "sdl, terminal, headless or auto");
-    }
-    if (const char* v = std::getenv("VPC_TERMINAL_GRAPHICS"); v && *v) {
-        // Read by the terminal display when it starts; a bad value is told
-        // at once, whatever display runs.
-        PictureChoice choice;
-        std::string unused;
-        if (!ParsePictureChoice(v, choice, unused))
-            return Fail(error, "VPC_TERMINAL_GRAPHICS", v,
-                        "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks");
-    }
-    // The window's own two, read when it opens; told at once, whatever display runs.
-    if (const char* v = std::getenv("VPC_SCALE");
-        v && *v && !SameWord(v, "integer") && !SameWord(v, "fit"))
-        return Fail(error, "VPC_SCALE", v, "integer or fit");
-    if (const char* v = std::getenv("VPC_VSYNC");
-        v && *v && !SameWord(v, "on") && !SameWord(v, "off"))
-        return Fail(error, "VPC_VSYNC", v, "on or off");
-    if (const char* v = std::getenv("VPC_SPEED"); v && *v) {
-        if (SameWord(v, "max")) {
-            s.speedMax = true;
-        } else {
-            // The governor divides by the factor: beyond these bounds it
-            // would be rounded to nothing or to no throttling at all.
-            char* end = nullptr;
-            errno = 0;
-            double f = std::strtod(v, &end);
-            if (end == v || *end != '\0' || errno == ERANGE || !(f >= MinimumSpeed) ||
-                !(f <= MaximumSpeed))
-                return Fail(error, "VPC_SPEED", v,
-                            "a factor from 0.01 to 1000 (1 = a period EGA PC) or max");
-            s.speed = f;
+            continue;
+        if (!r.read(value, s)) {
+            error = BadSetting(r.variable, value, r.takes ? r.takes : r.takesFor(value));
+            return false;
         }
     }
-    if (const char* v = std::getenv("VPC_SEED"); v && *v) {
-        // Decimal only: a leading zero is no octal, a sign no wrap-around.
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long n = std::strtoull(v, &end, 10);
-        if (!AllDigits(v) || *end != '\0' || errno == ERANGE)
-            return Fail(error, "VPC_SEED", v, "a whole number from 0 to 18446744073709551615");
-        s.seeded = true;
-        s.seed = n;
-    }
-    if (const char* v = std::getenv("VPC_ADAPTER"); v && *v) {
-        std::string_view a = v;
-        if (SameWord(a, "ega"))
-            s.adapter = Adapter::Ega;
-        else if (SameWord(a, "mono"))
-            s.adapter = Adapter::Mono;
-        else if (SameWord(a, "none"))
-            s.adapter = Adapter::None;
-        else
-            return Fail(error, "VPC_ADAPTER", v, "ega, mono or none");
-    }
-    if (const char* v = std::getenv("VPC_MEMORY"); v && *v) {
-        std::string_view digits = v;
-        if (digits.ends_with('K') || digits.ends_with('k')) digits.remove_suffix(1);
-        const long kb = AllDigits(digits) && digits.size() <= 3 ? std::strtol(v, nullptr, 10) : -1;
-        if (kb < 0 || kb > 640)
-            return Fail(error, "VPC_MEMORY", v, "kilobytes of conventional memory, 0 to 640");
-        s.memoryKb = static_cast<int32_t>(kb);
-    }
-    std::string printer = "auto";
-    if (const char* v = std::getenv("VPC_PRINTER"); v && *v) printer = v;
-    if (!CopySetting(s.printer, printer))
-        return Fail(error, "VPC_PRINTER", printer, "a file or device of a shorter path");
-
-    std::string disk = ExecutableDirectory();
-    if (const char* v = std::getenv("VPC_DISK"); v && *v) disk = v;
-    if (!CopySetting(s.diskDir, disk))
-        return Fail(error, "VPC_DISK", disk, "a directory of a shorter path");
-    struct stat diskState;
-    if (stat(disk.c_str(), &diskState) != 0 || !S_ISDIR(diskState.st_mode))
-        return Fail(error, "VPC_DISK", disk, "an existing directory");
     CopySetting(s.startDir, CurrentDirectory()); // getcwd never gives more than fits
     return true;
 }

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -42,41 +40,7 @@ void FutexWakeAll(std::atomic<uint32_t>& word) {
             0);
 }
 
-// Scan codes of the US PC keyboard for the plain characters.
-uint8_t ScanCodeOf(uint8_t c) {
-    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-    static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-    static const uint8_t firstScan[] = {2, 16, 30, 43};
-    for (int r = 0; r < 4; ++r) {
-        if (const char* p = std::strchr(rows[r], c); p && c) return firstScan[r] + (p - rows[r]);
-        if (const char* p = std::strchr(shifted[r], c); p && c)
-            return firstScan[r] + (p - shifted[r]);
-    }
-    switch (c) {
-    case KeyEsc:
-        return 1;
-    case KeyBackspace:
-        return 14;
-    case KeyTab:
-        return 15;
-    case KeyEnter:
-        return 28;
-    case 10:
-        return 28; // Ctrl+Enter
-    case KeySpace:
-        return 57;
-    default:
-        break;
-    }
-    if (c >= 1 && c <= 26) return ScanCodeOf(static_cast<uint8_t>('a' + c - 1)); // Ctrl+letter
-    return 0;
-}
-
 } // namespace
-
-uint16_t KeyWordForCharacter(uint8_t ascii) {
-    return BiosKeyWord(ScanCodeOf(ascii), ascii);
-}
 
 KeyPollPath TheKeyPollPath;
 

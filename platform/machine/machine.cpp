@@ -192,10 +192,6 @@ bool AttachMachine() {
     return true;
 }
 
-int HostAliveDescriptor() {
-    return attachment.aliveReadFd;
-}
-
 void DestroyMachine() {
     if (attachment.machine == nullptr) return;
     for (auto listener : listeners)

@@ -90,10 +90,6 @@ void CallWhenMachineGoes(void (*forget)());
 // start-up mode, cursor home, empty keyboard, default palette).
 void ResetMachine();
 
-// The read end of the host's liveness pipe: it reads end-of-file once the
-// host is gone. Every attached program watches it and ends with exit code 1.
-int HostAliveDescriptor();
-
 // What the first parallel port's status register reads, as the printer
 // behind it reports it (bit 3 set: no error). The DOS layer's printer is
 // connected here by whoever starts a program on the machine; unconnected,

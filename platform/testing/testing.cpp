@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
+#include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
@@ -14,6 +15,10 @@ namespace {
 }
 
 } // namespace
+
+const char* BuildDiskDirectory() {
+    return VPC_BUILD_DISK;
+}
 
 void StartTestMachine(void (*adjust)(MachineSettings&)) {
     MachineSettings settings;
@@ -28,6 +33,15 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     SetIoChecking(true);
     ClearKeyboard();
     ResetConsole();
+}
+
+uint8_t* TextCell(Machine& machine, int column, int row, int page) {
+    const uint32_t pageStart = (ColourTextSegment << 4) - VideoRamBase + page * TextPageBytes;
+    return &machine.videoRam[pageStart + ((row - 1) * ScreenColumns + (column - 1)) * 2];
+}
+
+uint8_t* TextCell(int column, int row, int page) {
+    return TextCell(TheMachine(), column, row, page);
 }
 
 // A test may look at the screen from a thread of its own while the program
@@ -76,4 +90,20 @@ std::string ScreenDump() {
         if (row < ScreenRows) dump += '\n';
     }
     return dump;
+}
+
+bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off) {
+    const ScreenReading reading;
+    const Machine& m = TheMachine();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* glyph = Font8x14[static_cast<uint8_t>(text[i])];
+        const int left = (column - 1 + static_cast<int>(i)) * 8;
+        for (int line = 0; line < Font8x14Rows; ++line)
+            for (int x = 0; x < 8; ++x) {
+                const bool set = (glyph[line] & (0x80 >> x)) != 0;
+                if (m.frame[(row - 1) * Font8x14Rows + line][left + x] != (set ? on : off))
+                    return false;
+            }
+    }
+    return true;
 }

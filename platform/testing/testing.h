@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -21,8 +22,19 @@ template <class Call> int ExitCodeOfCall(Call call) {
     return -1;
 }
 
+// The disk directory this build made (every program file and document),
+// for tests and tools that start the disk's programs.
+const char* BuildDiskDirectory();
+
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
+
+// The cell at (column, row), 1-based, of a colour text page (0 at segment
+// 0xB800, each next one a page on) in a machine's video RAM: the character,
+// then the attribute. Tests name the cell, never its offset.
+uint8_t* TextCell(Machine& machine, int column, int row, int page = 0);
+// The same on the machine of the test.
+uint8_t* TextCell(int column, int row, int page = 0);
 
 // The text of count cells from (column, row), 1-based, as characters.
 std::string ScreenText(int column, int row, int count);
@@ -35,3 +47,7 @@ std::string ScreenAttributes(int column, int row, int count);
 std::string AttributesIn(const uint8_t* page, int column, int row, int count);
 // The whole visible text screen, rows joined by newlines, code page 437 bytes.
 std::string ScreenDump();
+// Whether the graphics screen shows a text from a text cell (1-based, 8x14
+// pixels) on, as the BIOS draws it: the glyphs' pixels in colour on, the
+// cells' others in colour off.
+bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/machine/keyboard.h"
 #include "platform/testing/testing.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
+#include "platform/video/graphics.h"
 
 namespace {
 
@@ -154,6 +157,44 @@ TEST_F(Console, SelectingATextModeBlanksTheScreenAndResetsTheWindow) {
     EXPECT_EQ(TextWindowOrigin().column, 0);
     EXPECT_EQ(TextWindowOrigin().row, 0);
     EXPECT_EQ(StartupTextMode(), ColourTextMode);
+}
+
+class ConsoleInGraphics : public Console {
+  protected:
+    void SetUp() override {
+        Console::SetUp();
+        int16_t driver = DetectDriver, mode = 0;
+        OpenGraphics(driver, mode);
+        ASSERT_EQ(GraphicsError(), GraphicsOk);
+        SetBarFill(1, 5);
+        FillBar(0, 0, GraphicsWidth - 1, GraphicsHeight - 1); // a picture all of colour 5
+    }
+    void TearDown() override { ReturnToTextMode(); }
+};
+
+TEST_F(ConsoleInGraphics, TextIsDrawnIntoThePictureInItsForegroundColour) {
+    MoveCursor(10, 24);
+    SetTextColor(14);
+    SetTextBackground(4);
+    WriteText("Pr\xDB ");
+    // The full block has every pixel of its cell, the blank none.
+    EXPECT_TRUE(GraphicsTextShows(10, 24, "Pr\xDB ", 14, 0));
+    EXPECT_EQ(CursorColumn(), 14);
+    EXPECT_EQ(CursorRow(), 24);
+    // The picture around the text is kept, and the text page is not written.
+    for (const auto& [column, row] : {std::pair{9, 24}, {14, 24}, {10, 23}, {10, 25}})
+        EXPECT_TRUE(GraphicsTextShows(column, row, "\xDB", 5, 5)) << column << "," << row;
+    EXPECT_EQ(ScreenText(10, 24, 4), "    ");
+}
+
+TEST_F(ConsoleInGraphics, BlinkExclusiveOrsTheGlyphAndTheTeletypeDrawsInGrey) {
+    MoveCursor(1, 1);
+    SetTextColor(14 + 16);
+    WriteText("\xDB ");
+    EXPECT_TRUE(GraphicsTextShows(1, 1, "\xDB ", 5 ^ 14, 5));
+    VideoSetCursorPosition(0, 4, 0);
+    DosWriteChar('Q');
+    EXPECT_TRUE(GraphicsTextShows(1, 5, "Q", 7, 0));
 }
 
 TEST(ConsoleMono, AMonochromeMachineWritesAtSegmentB000) {

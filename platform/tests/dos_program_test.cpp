@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/runtime.h"
@@ -66,6 +66,26 @@ TEST_F(DosRunProgram, AFileThatCannotBeStartedGivesItsDosCode) {
         EXPECT_EQ(LastDosError(), k.code) << k.path;
         EXPECT_EQ(ChildExitCode(), 0) << k.path;
     }
+}
+
+TEST_F(DosRunProgram, AProgramFileIsFoundOnlyOnItsDrive) {
+    const std::filesystem::path outside = MakeTempDirectory("outside");
+    WriteHostFile(outside / "RUN.EXE", "#!/bin/sh\nexit 5\n", 0755);
+    WriteHostFile(drives.disk / "BIN" / "RUN.EXE", "#!/bin/sh\nexit 6\n", 0755);
+    std::filesystem::create_symlink(outside / "RUN.EXE", drives.disk / "OUT.EXE");
+    std::filesystem::create_symlink("../" + outside.filename().string() + "/RUN.EXE",
+                                    drives.disk / "UP.EXE");
+    std::filesystem::create_symlink("BIN/RUN.EXE", drives.disk / "IN.EXE");
+    const struct {
+        const char* path;
+        uint16_t error, exitCode;
+    } cases[] = {{"A:\\OUT.EXE", 2, 0}, {"A:\\UP.EXE", 2, 0}, {"A:\\IN.EXE", 0, 6}};
+    for (const auto& k : cases) {
+        RunProgram(k.path, "");
+        EXPECT_EQ(LastDosError(), k.error) << k.path;
+        EXPECT_EQ(ChildExitCode(), k.exitCode) << k.path;
+    }
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(DosRunProgram, ChildExitCodeTellsTheCodeAndHowTheChildEnded) {
@@ -190,8 +210,8 @@ TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
         TheMachine().settings; // the machine goes before the new one comes
     CreateMachine(settings);
     pid_t middle = -1;
-    if (SpawnOnMachine(VPC_TERMINAL_PROBE, "", middle) != 0) _exit(91);
-    for (int i = 0; i < 5000 && ScreenText(1, 1, 20) != "Terminal probe ready"; ++i)
+    if (SpawnOnMachine(VPC_PROBE, "", middle) != 0) _exit(91);
+    for (int i = 0; i < 5000 && ScreenText(1, 1, 11) != "Probe ready"; ++i)
         usleep(2000);
     PushKey(KeyWordForCharacter('c')); // the probe starts the stand-in
     if (!ScreenShowsStandIn(10000)) _exit(92);
@@ -248,7 +268,7 @@ TEST(ProgramStart, ABadSettingOrMachineIsOneLineAndExitCode2) {
             setenv("VPC_DISPLAY", "headless", 1);
             setenv(c.variable, c.value.c_str(), 1);
             dup2(errors[1], 2);
-            execl(VPC_TERMINAL_PROBE, VPC_TERMINAL_PROBE, static_cast<char*>(nullptr));
+            execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(errors[1]);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
 
 using namespace testdrives;

@@ -74,7 +74,7 @@ TEST_F(Graphics_, OpeningStartsFromTheDocumentedState) {
     EXPECT_EQ(mode, EgaHighMode);
     const Machine& m = TheMachine();
     EXPECT_EQ(m.displayMode, EgaGraphicsMode);
-    EXPECT_EQ(m.videoRam[0x8000], ' '); // the text page is lost
+    EXPECT_EQ(*TextCell(1, 1), ' '); // the text page is lost
     const uint8_t standard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     EXPECT_TRUE(std::equal(standard, standard + 16, m.palette));
     EXPECT_EQ(BackgroundColor(), 0);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/dos/random.h"
-#include "platform/host/settings.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/testing.h"
 #include "platform/video/bios.h"
@@ -122,78 +121,6 @@ TEST(Random, AFixedSeedGivesTheSameSequenceOfSeedings) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a[0], a[1]) << "successive seedings still differ";
     EXPECT_NE(a[1], a[2]);
-}
-
-TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    // A path longer than the machine holds would name another place once cut.
-    const std::string tooLong = "/tmp/" + std::string(SettingPathCapacity, 'x');
-    const std::string huge(10000, '7');
-    for (Case c : {Case{"VPC_SPEED", "fast"},
-                   Case{"VPC_SPEED", "1e-300"},
-                   Case{"VPC_SPEED", "1e400"},
-                   Case{"VPC_SPEED", "nan"},
-                   Case{"VPC_SPEED", "0"},
-                   Case{"VPC_SPEED", "2000"},
-                   Case{"VPC_ADAPTER", "tandy"},
-                   Case{"VPC_ADAPTER", "vga"},
-                   Case{"VPC_ADAPTER", "cga"},
-                   Case{"VPC_MEMORY", "2048"},
-                   Case{"VPC_MEMORY", "-1"},
-                   Case{"VPC_MEMORY", " 64"},
-                   Case{"VPC_MEMORY", "99999999999999999999"},
-                   Case{"VPC_DISPLAY", "x11"},
-                   Case{"VPC_TERMINAL_GRAPHICS", "iterm"},
-                   Case{"VPC_TERMINAL_GRAPHICS", huge.c_str()},
-                   Case{"VPC_SCALE", "2x"},
-                   Case{"VPC_VSYNC", "sometimes"},
-                   Case{"VPC_SEED", "abc"},
-                   Case{"VPC_SEED", "18446744073709551616"},
-                   Case{"VPC_SEED", "-1"},
-                   Case{"VPC_SEED", "0x10"},
-                   Case{"VPC_SEED", huge.c_str()},
-                   Case{"VPC_DISK", "/no/such/directory"},
-                   Case{"VPC_DISK", "/etc/passwd"},
-                   Case{"VPC_DISK", tooLong.c_str()},
-                   Case{"VPC_PRINTER", tooLong.c_str()}}) {
-        // Other tests find the disk through VPC_DISK: put back what was there.
-        const char* before = std::getenv(c.variable);
-        const std::string kept = before ? before : "";
-        setenv(c.variable, c.value, 1);
-        MachineSettings s;
-        std::string error;
-        EXPECT_FALSE(LoadSettings(s, error));
-        EXPECT_NE(error.find(c.variable), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
-        EXPECT_LT(error.size(), 200u) << "a long value is shown by its start";
-        if (before)
-            setenv(c.variable, kept.c_str(), 1);
-        else
-            unsetenv(c.variable);
-    }
-    setenv("VPC_SPEED", "max", 1);
-    setenv("VPC_MEMORY", "256", 1);
-    setenv("VPC_ADAPTER", "MONO", 1);
-    setenv("VPC_SEED", "010", 1);
-    MachineSettings s;
-    std::string error;
-    EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_TRUE(s.speedMax);
-    EXPECT_EQ(s.memoryKb, 256);
-    EXPECT_EQ(s.adapter, Adapter::Mono) << "words are told regardless of case";
-    EXPECT_EQ(s.seed, 10u) << "a leading zero is no octal";
-    setenv("VPC_SEED", "18446744073709551615", 1);
-    setenv("VPC_SPEED", "0.01", 1);
-    EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.seed, 18446744073709551615u);
-    EXPECT_EQ(s.speed, 0.01);
-    unsetenv("VPC_SEED");
-    unsetenv("VPC_MEMORY");
-    unsetenv("VPC_ADAPTER");
-    setenv("VPC_SPEED", "max", 1);
 }
 
 } // namespace

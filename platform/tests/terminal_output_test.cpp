@@ -12,7 +12,7 @@
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_output.h"
 #include "platform/machine/machine.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/terminal_screen_model.h"
 
 namespace {
 

@@ -23,7 +23,8 @@
 #include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_symbols.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/pseudo_terminal.h"
+#include "platform/testing/terminal_screen_model.h"
 
 namespace {
 
@@ -695,32 +696,10 @@ TEST(TerminalAnswers, WindowSizeGivesTheCellSize) {
     EXPECT_EQ(w, 0) << "not known";
 }
 
-// A pseudo-terminal with the front end's side on the slave.
-struct Pty {
-    int master = -1, slave = -1;
-    Pty() {
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-            termios modes{};
-            tcgetattr(slave, &modes);
-            cfmakeraw(&modes);
-            tcsetattr(slave, TCSANOW, &modes);
-        }
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-        if (slave >= 0) close(slave);
-    }
-    std::string ReadQuestions() const {
-        std::string got;
-        pollfd p{master, POLLIN, 0};
-        while (got.find("\x1b[c") == std::string::npos && poll(&p, 1, 5000) > 0) {
-            char buffer[256];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
+// A pseudo-terminal with the front end's side on the slave, raw.
+struct Pty : PseudoTerminal {
+    Pty() { Open(0, 0, true); }
+    std::string ReadQuestions() const { return ReadUntil("\x1b[c", 5000); }
 };
 
 TEST(TerminalAsking, ASilentTerminalTimesOutCleanly) {

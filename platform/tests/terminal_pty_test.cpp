@@ -23,7 +23,8 @@
 
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_detect.h"
-#include "terminal_screen_model.h"
+#include "platform/testing/pseudo_terminal.h"
+#include "platform/testing/terminal_screen_model.h"
 
 extern char** environ;
 
@@ -33,8 +34,8 @@ namespace {
 // Each wait ends as soon as what it waits for is there.
 constexpr auto Patience = std::chrono::seconds(30);
 
-const char* const Probe = VPC_TERMINAL_PROBE;
-const char* const ProbeText = "Terminal probe ready";
+const char* const Probe = VPC_PROBE;
+const char* const ProbeText = "Probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and
@@ -82,10 +83,8 @@ bool SameModes(const termios& a, const termios& b) {
 
 // A program running on the slave side of a pseudo-terminal. The test keeps
 // the slave open too, so the terminal's modes can be read after the end.
-struct PtyProgram {
+struct PtyProgram : PseudoTerminal {
     pid_t pid = -1;
-    int master = -1;
-    int slave = -1;
     int columns = 0, rows = 0;
     termios before{};
     std::string output;
@@ -102,10 +101,7 @@ struct PtyProgram {
     bool Start(const char* path, int c, int r, const char* colorTerm = nullptr) {
         columns = c;
         rows = r;
-        winsize size{};
-        size.ws_col = static_cast<unsigned short>(columns);
-        size.ws_row = static_cast<unsigned short>(rows);
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+        if (!Open(columns, rows)) return false;
         tcgetattr(slave, &before);
         std::vector<std::string> env = TerminalEnvironment(colorTerm, extraEnvironment);
         std::vector<char*> envp;
@@ -245,8 +241,6 @@ struct PtyProgram {
             waitpid(pid, nullptr, 0);
         }
         if (asJob && job > 0) kill(job, SIGKILL);
-        if (master >= 0) close(master);
-        if (slave >= 0) close(slave);
         if (reports >= 0) close(reports);
     }
 };
@@ -361,17 +355,24 @@ std::string WayOutName(const testing::TestParamInfo<WayOut>& info) {
 INSTANTIATE_TEST_SUITE_P(Pty, TerminalWayOut, testing::ValuesIn(waysOut), WayOutName);
 
 TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
-    PtyProgram program;
-    ASSERT_TRUE(program.Start(Probe, 80, 25));
-    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
-    program.Type("r");
-    ASSERT_TRUE(program.WaitForEnd());
-    const std::size_t left = program.output.rfind("\x1b[?1049l");
-    const std::size_t report = program.output.rfind("Runtime error 2.");
-    ASSERT_NE(report, std::string::npos) << program.output;
-    EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
-    EXPECT_EQ(program.output.find("Runtime error 2.", left), report)
-        << "once, as DOS left it, not again below the last screen";
+    // The terminal asked for, and the one the default display falls back to
+    // where the window's display server does not answer.
+    const std::vector<std::string> ways[] = {{}, {"VPC_DISPLAY=auto", "DISPLAY=:65000"}};
+    for (const std::vector<std::string>& extra : ways) {
+        SCOPED_TRACE(extra.empty() ? "asked for" : "fallen back to");
+        PtyProgram program;
+        program.extraEnvironment = extra;
+        ASSERT_TRUE(program.Start(Probe, 80, 25));
+        ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+        program.Type("r");
+        ASSERT_TRUE(program.WaitForEnd());
+        const std::size_t left = program.output.rfind("\x1b[?1049l");
+        const std::size_t report = program.output.rfind("Runtime error 2.");
+        ASSERT_NE(report, std::string::npos) << program.output;
+        EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
+        EXPECT_EQ(program.output.find("Runtime error 2.", left), report)
+            << "once, as DOS left it, not again below the last screen";
+    }
 }
 
 // What was written on the terminal's own screen once the alternate one was
@@ -379,6 +380,20 @@ TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
 ScreenModel AfterTheEnd(const PtyProgram& program) {
     const std::size_t left = program.output.rfind("\x1b[?1049l");
     return program.ScreenSince(left == std::string::npos ? program.output.size() : left);
+}
+
+TEST(TerminalPty, TheFirstScreenShownIsTheProgramsNotABlankOne) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    // The terminal just before the probe's first line arrived: its own
+    // blank screen still, no screen of the machine's drawn over it.
+    ScreenModel before(80, 25);
+    before.Apply(program.output.substr(0, program.output.find(ProbeText)));
+    int drawn = 0;
+    for (const TerminalCell& cell : before.cells)
+        drawn += cell == TerminalCell{} ? 0 : 1;
+    EXPECT_EQ(drawn, 0) << program.output;
 }
 
 TEST(TerminalPty, TheLastTextScreenStaysReadableAfterTheEnd) {

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/testing.h"
+
 extern char** environ;
 
 namespace {
@@ -260,10 +262,11 @@ TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
     const std::string display = ":" + number;
     const std::vector<std::string> env = XEnvironment(display);
 
+    const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
     // A VT340 has sixel graphics; the front end finds that out by asking.
     const pid_t terminal =
         Spawn({xterm, "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "12", "-geometry",
-               "80x25+0+0", "-b", "0", "-bw", "0", "+sb", "-e", VPC_FROSTLIN},
+               "80x25+0+0", "-b", "0", "-bw", "0", "+sb", "-e", frostlin.c_str()},
               env);
     struct Cleanup {
         pid_t terminal, server;

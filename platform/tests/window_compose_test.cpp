@@ -9,6 +9,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(WindowCompose, AScreenIsTakenAgainOnlyWhenWhatItShowsChanged) {
     WindowScreen s;
     TakeWindowScreen(m, s);
     EXPECT_FALSE(TakeWindowScreen(m, s)) << "nothing changed";
-    const_cast<uint8_t*>(VisibleTextPage(m))[1] ^= 1; // an attribute of the page shown
+    TextCell(m, 1, 1)[1] ^= 1; // an attribute of the page shown
     EXPECT_TRUE(TakeWindowScreen(m, s));
     m.cursorColumn[0] = 5;
     EXPECT_TRUE(TakeWindowScreen(m, s));

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/machine/screen_reading.h"
+#include "platform/testing/testing.h"
 #include "platform/testing/xserver.h"
 
 extern char** environ;
@@ -36,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 // Each wait ends as soon as what it waits for is there.
 constexpr int PatienceMs = 30000;
 
-const char* const Probe = VPC_WINDOW_PROBE;
-const char* const Disk = VPC_WINDOW_DISK;
+const char* const Probe = VPC_PROBE;
+const char* const Disk = BuildDiskDirectory();
 const char* const WindowTsanSuppressions = VPC_WINDOW_TSAN_SUPPRESSIONS;
 #ifdef VPC_THREAD_SANITIZER
 constexpr bool ThreadSanitized = true;
@@ -130,7 +132,7 @@ class WindowProbe : public testing::Test {
         }
         if (pid < 0) return false;
         window = WaitForWindowOf(server, pid, PatienceMs);
-        return window != 0 && WaitForText(1, 1, "Window probe ready", 15, 1);
+        return window != 0 && WaitForText(1, 1, "Probe ready", 15, 1);
     }
 
     ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
@@ -172,13 +174,13 @@ TEST_F(WindowProbe, TextScreenShowsItsGlyphCellsInTheirColoursAt4To3) {
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
     EXPECT_EQ(width * 3, height * 4) << width << "x" << height << " is not 4:3";
     const ScreenReadBack screen = Screen();
-    EXPECT_TRUE(ShowsText(screen, 1, 1, "Window probe ready", 15, 1));
+    EXPECT_TRUE(ShowsText(screen, 1, 1, "Probe ready", 15, 1));
     for (uint8_t colour = 0; colour < 16; ++colour)
         EXPECT_TRUE(ShowsText(screen, 1 + colour * 2, 2, "\xDB\xDB", colour, 1))
             << "text colour " << int(colour);
     EXPECT_TRUE(ShowsText(screen, 1, 25, std::string(80, ' '), 15, 1)) << "the last row is blank";
-    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe ready", 14, 1)) << "colours are told apart";
-    EXPECT_FALSE(ShowsText(screen, 1, 1, "Window probe reads", 15, 1)) << "glyphs are told apart";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Probe ready", 14, 1)) << "colours are told apart";
+    EXPECT_FALSE(ShowsText(screen, 1, 1, "Probe reads", 15, 1)) << "glyphs are told apart";
 }
 
 TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
@@ -224,7 +226,7 @@ TEST_F(WindowProbe, KeysTypedOnTheServerArriveAsBiosKeyWords) {
 
 TEST_F(WindowProbe, GraphicsScreenShowsThePalettesColours) {
     ASSERT_TRUE(Start());
-    PressKeys(server, {XK_g});
+    PressKeys(server, {XK_p});
     uint32_t expected[16];
     for (int colour = 0; colour < 16; ++colour)
         expected[colour] = HardwareColourRgb(StandardPalette[colour]);
@@ -240,7 +242,7 @@ TEST_F(WindowProbe, GraphicsScreenShowsThePalettesColours) {
     };
     EXPECT_TRUE(Eventually(showsBars)) << "colour 1 shows as hardware colour 38, the rest standard";
     PressKeys(server, {XK_space});
-    EXPECT_TRUE(WaitForText(1, 3, "key 2267", 14, 1)) << "back in text mode after the g";
+    EXPECT_TRUE(WaitForText(1, 3, "key 1970", 14, 1)) << "back in text mode after the p";
 }
 
 TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
@@ -284,7 +286,7 @@ TEST_F(WindowProbe, AltEnterTogglesFullScreen) {
         int w = 0, h = 0;
         return WindowSizeOf(server, window, w, h) && w == 1280 && h == 1024;
     })) << "the whole screen of the server";
-    EXPECT_TRUE(WaitForText(1, 1, "Window probe ready", 15, 1)) << "the screen at 4:3 in it";
+    EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1)) << "the screen at 4:3 in it";
     PressKeys(server, {XK_Alt_L, XK_Return});
     EXPECT_TRUE(Eventually([&] {
         int w = 0, h = 0;
@@ -377,24 +379,30 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
 
 namespace {
 
-// The probe where no display server answers: its exit status and what it said.
+// The probe (or another program) where no display server answers: its exit
+// status and what it said.
 struct Unanswered {
     int status = 0;
     std::string said;
 };
 
-Unanswered RunWithoutServer(bool askForWindow) {
+Unanswered RunWithoutServer(bool askForWindow, const std::vector<std::string>& extra = {},
+                            std::string program = Probe) {
     const fs::path said = fs::temp_directory_path() / ("window_said_" + std::to_string(getpid()));
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
-            entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER="))
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (entry.starts_with("VPC_") || name == "DISPLAY=" || name == "WAYLAND_DISPLAY=" ||
+            name == "SDL_VIDEODRIVER=" ||
+            std::any_of(extra.begin(), extra.end(),
+                        [&](const std::string& x) { return x.starts_with(name); }))
             continue;
         env.push_back(entry);
     }
     env.push_back("DISPLAY=:65000"); // no server has that number
     env.push_back(askForWindow ? "VPC_DISPLAY=sdl" : "VPC_DISPLAY=auto");
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -406,8 +414,8 @@ Unanswered RunWithoutServer(bool askForWindow) {
         dup2(none, 0);
         dup2(none, 1);
         dup2(out, 2);
-        char* argv[] = {const_cast<char*>(Probe), nullptr};
-        execve(Probe, argv, envp.data());
+        char* argv[] = {program.data(), nullptr};
+        execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
     Unanswered result;
@@ -442,6 +450,47 @@ TEST(WindowWithoutServer, AnAskedForWindowSaysWhichDisplayItCouldNotOpen) {
 TEST(WindowWithoutServer, TheDefaultDisplayGoesOnWithoutTheWindow) {
     const Unanswered run = RunWithoutServer(false);
     EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+    EXPECT_NE(run.said.find("vpc: running headless"), std::string::npos) << run.said;
+}
+
+// SDL2 as good as missing: the library's name found first is no library.
+class WindowWithoutSdl : public testing::Test {
+  protected:
+    fs::path directory = fs::temp_directory_path() / ("window_no_sdl_" + std::to_string(getpid()));
+    std::string libraryPath = "LD_LIBRARY_PATH=" + directory.string();
+
+    void SetUp() override {
+        fs::create_directories(directory);
+        std::ofstream(directory / "libSDL2-2.0.so.0") << "not a library\n";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    }
+};
+
+TEST_F(WindowWithoutSdl, AnAskedForWindowSaysSoInOneLineAndEnds) {
+    const Unanswered run = RunWithoutServer(true, {libraryPath});
+    ASSERT_NE(run.status, -1) << "it ends";
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.said;
+    EXPECT_EQ(run.said.find("vpc: cannot open a window without SDL2: "), 0u) << run.said;
+    EXPECT_NE(run.said.find("libSDL2-2.0.so.0"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find('\n'), run.said.size() - 1) << "one line: " << run.said;
+}
+
+TEST_F(WindowWithoutSdl, TheDefaultDisplayGoesOnWithoutIt) {
+    const Unanswered run = RunWithoutServer(false, {libraryPath});
+    EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+}
+
+// A program file that linked SDL2 would not even start here.
+TEST_F(WindowWithoutSdl, AProgramOfTheDiskStartsWithoutIt) {
+    const std::string frostlin = std::string(Disk) + "/FROSTLIN.EXE";
+    // Too little memory: it says so and ends at once.
+    const Unanswered run = RunWithoutServer(false, {libraryPath, "VPC_MEMORY=256"}, frostlin);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << "Frostlin's own end, not the loader's: " << run.said;
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "platform/video/bios.h"
 
+#include "platform/fonts/font8x14.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 
 namespace {
+
+// A character drawn into the picture costs its 14 lines of pixels on each
+// of the adapter's four planes.
+constexpr uint64_t CostGraphicsCell = 40'000;
 
 // The cell (character, attribute) at a 0-based place of a text page of the
 // current mode. Callers keep row < 25 and column < 80; the page wraps within
@@ -34,6 +39,32 @@ void CopyRow(int from, int to, int left, int right) {
         dst[0] = src[0];
         dst[1] = src[1];
     }
+}
+
+// A character into the picture at a 0-based text cell (8x14 pixels at
+// 640x350), as the BIOS writes text in a graphics mode: the glyph in the
+// attribute's foreground colour over colour 0, or with bit 7 set the glyph
+// exclusive-ored onto what is there, the rest of the cell left as it was.
+void DrawCharacterCell(int row, int column, uint8_t character, uint8_t attribute) {
+    Machine& m = TheMachine();
+    const uint8_t colour = attribute & 0x0F;
+    const bool exclusiveOr = (attribute & 0x80) != 0;
+    for (int line = 0; line < Font8x14Rows; ++line) {
+        const uint8_t bits = Font8x14[character][line];
+        uint8_t* pixel = &m.frame[row * Font8x14Rows + line][column * 8];
+        for (int x = 0; x < 8; ++x) {
+            const bool set = (bits & (0x80 >> x)) != 0;
+            if (exclusiveOr)
+                pixel[x] = set ? static_cast<uint8_t>(pixel[x] ^ colour) : pixel[x];
+            else
+                pixel[x] = set ? colour : 0;
+        }
+    }
+    ChargeTime(CostGraphicsCell);
+}
+
+bool InGraphicsMode() {
+    return TheMachine().displayMode == EgaGraphicsMode;
 }
 
 struct Box {
@@ -76,42 +107,26 @@ void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, 
     ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
 }
 
-void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                     uint8_t right) {
-    Box b;
-    if (!ClampBox(top, left, bottom, right, b)) return;
-    const int height = b.bottom - b.top + 1;
-    const int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int r = b.bottom; r - n >= b.top; --r)
-        CopyRow(r - n, r, b.left, b.right);
-    for (int r = b.top; r < b.top + n; ++r)
-        BlankRow(r, b.left, b.right, attribute);
-    ChargeTime(CostTextCell * static_cast<uint64_t>(height * (b.right - b.left + 1)));
-}
-
 void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
     const CursorState cursor = VideoReadCursor(page);
     int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
     int column = cursor.column < ScreenColumns ? cursor.column : ScreenColumns - 1;
     // The run goes on into the next rows, never past the end of the page.
+    const bool graphics = InGraphicsMode();
     for (uint16_t i = 0; i < count && row < ScreenRows; ++i) {
-        uint8_t* cell = Cell(page, row, column);
-        cell[0] = character;
-        cell[1] = attribute;
+        if (graphics) {
+            DrawCharacterCell(row, column, character, attribute);
+        } else {
+            uint8_t* cell = Cell(page, row, column);
+            cell[0] = character;
+            cell[1] = attribute;
+        }
         if (++column == ScreenColumns) {
             column = 0;
             ++row;
         }
     }
-    ChargeTime(CostTextCell * count);
-}
-
-uint16_t VideoReadCharAttr(uint8_t page) {
-    const CursorState cursor = VideoReadCursor(page);
-    const int row = cursor.row < ScreenRows ? cursor.row : ScreenRows - 1;
-    const int column = cursor.column < ScreenColumns ? cursor.column : ScreenColumns - 1;
-    const uint8_t* cell = Cell(page, row, column);
-    return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
+    if (!graphics) ChargeTime(CostTextCell * count);
 }
 
 uint8_t VideoCurrentMode() {
@@ -143,8 +158,13 @@ void DosWriteChar(uint8_t character) {
         column = 0;
         break;
     default:
-        Cell(page, row, column)[0] = character; // the teletype keeps the cell's attribute
-        ChargeTime(CostTextCell);
+        if (InGraphicsMode()) {
+            // DOS's console output asks the teletype for the light grey it starts in.
+            DrawCharacterCell(row, column, character, 0x07);
+        } else {
+            Cell(page, row, column)[0] = character; // the teletype keeps the cell's attribute
+            ChargeTime(CostTextCell);
+        }
         if (++column == ScreenColumns) {
             column = 0;
             ++row;

@@ -17,20 +17,19 @@ CursorState VideoReadCursor(uint8_t page);
 // Video service 6: scroll a window (0-based, inclusive) up; lines 0 blanks it.
 void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                    uint8_t right);
-// Video service 7: scroll a window down.
-void VideoScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                     uint8_t right);
 // Video service 9: write a character and attribute count times at the cursor
-// of a page; the cursor does not move.
+// of a page; the cursor does not move. In graphics mode the characters are
+// drawn into the picture, a cell being 8x14 pixels: the glyph in the
+// attribute's foreground colour over colour 0 (bit 7 set: exclusive-ored
+// onto the picture).
 void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count);
-// Video service 8: read the character and attribute at the cursor of a page.
-uint16_t VideoReadCharAttr(uint8_t page);
 // Video service 0x0F/0: the current mode.
 uint8_t VideoCurrentMode();
 
 // DOS function 2: one character to standard output, that is the teletype at
 // the cursor of the active page: CR, LF, backspace and bell act; the screen
-// scrolls at the bottom.
+// scrolls at the bottom. In graphics mode the character is drawn into the
+// picture in light grey (7).
 void DosWriteChar(uint8_t character);
 // DOS function 7: one key without echo.
 uint8_t DosReadKey();

@@ -177,10 +177,6 @@ void WriteLine(std::string_view text, int width) {
 void WriteLine(const char* text, int width) {
     WriteLine(std::string_view(text), width);
 }
-void WriteNumberLine(long value, int width) {
-    WriteNumber(value, width);
-    WriteLine();
-}
 
 String255 ReadLine(uint8_t capacity) {
     String255 line;

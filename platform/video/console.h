@@ -43,7 +43,6 @@ void WriteLine(const char* text, int width = 0);
 template <std::size_t N> void WriteLine(const ShortString<N>& text, int width = 0) {
     WriteLine(text.View(), width);
 }
-void WriteNumberLine(long value, int width = 0);
 
 // A typed line with echo, ended by Enter; Backspace takes back a character;
 // characters beyond the capacity are dropped.

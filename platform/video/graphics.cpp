@@ -505,13 +505,6 @@ void PlotPixelFully(int16_t x, int16_t y, uint16_t n) {
     if (Inside(graphics.clipBox, sx, sy)) m->frame[sy][sx] = ColourNumber(n);
 }
 
-uint16_t PixelAt(int16_t x, int16_t y) {
-    if (!HaveMachine()) return 0;
-    const int sx = ScreenX(x), sy = ScreenY(y);
-    if (!Inside(WholeScreen, sx, sy)) return 0;
-    return TheMachine().frame[sy][sx];
-}
-
 void MovePen(int16_t x, int16_t y) {
     graphics.penX = x;
     graphics.penY = y;

@@ -88,7 +88,6 @@ inline void PlotPixel(int16_t x, int16_t y, uint16_t n) {
         p.origin[y * GraphicsWidth + x] = static_cast<FramePixel>(n & 15);
 }
 
-uint16_t PixelAt(int16_t x, int16_t y); // view-relative, 0 outside the screen
 void MovePen(int16_t x, int16_t y);
 void DrawLineTo(int16_t x, int16_t y);
 void DrawLineBy(int16_t dx, int16_t dy);

@@ -1,7 +1,11 @@
 // Documents shown a page at a time and printed, as the user sees them and
 // as the printer receives them.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,26 +118,81 @@ std::string ScreenTextOf(const Snapshot& s) {
     return text;
 }
 
-TEST_F(DocumentTest, AMissingOrUnreadableDocumentGetsItsMessageAndTessarinGoesOn) {
-    // /proc/self/mem opens like any file and fails at the first read.
-    std::filesystem::create_symlink("/proc/self/mem", drives.disk / "FROSTLIN.DOC");
-    const struct {
-        const char* name;
-        const char* message;
-    } cases[] = {{"Caromy", "SORRY Can't find file: A:\\Caromy.DOC"},
-                 {"Frostlin", "SORRY Can't read file: A:\\Frostlin.DOC"}};
-    for (const auto& c : cases) {
+TEST_F(DocumentTest, OnlyARegularFileOnTheDiskIsADocumentAndOthersAreReportedAtOnce) {
+    // A link off the drive, a named pipe (whose opening would wait for a
+    // writer for ever), a device reached by a link and, where the test may
+    // make one, a device node on the disk itself: none is a document.
+    const testdrives::HangGuard guard(20);
+    std::filesystem::create_symlink("/etc/passwd", drives.disk / "FROSTLIN.DOC");
+    ASSERT_EQ(mkfifo((drives.disk / "PIPEWYN.DOC").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", drives.disk / "DUNELOT.DOC");
+    std::vector<std::string> names = {"Caromy", "Frostlin", "Pipewyn", "Dunelot"};
+    if (mknod((drives.disk / "INVOICE.DOC").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        names.push_back("Invoice");
+    for (const std::string& name : names) {
+        const std::string message = "SORRY Can't find file: A:\\" + name + ".DOC";
         for (void (*operation)(const ShortString<8>&) : {ShowDocument, PrintDocument}) {
             ShowLauncherScreen();
             KeyScript script;
             script << Look() << Esc;
-            const std::vector<Snapshot> seen = script.Run([&] { operation(c.name); });
+            const std::vector<Snapshot> seen = script.Run([&] { operation(ShortString<8>(name)); });
             ASSERT_EQ(seen.size(), 1u);
-            EXPECT_NE(ScreenTextOf(seen[0]).find(c.message), std::string::npos)
+            EXPECT_NE(ScreenTextOf(seen[0]).find(message), std::string::npos)
                 << ScreenTextOf(seen[0]);
             EXPECT_EQ(TakeSnapshot().cells, before.cells);
         }
     }
+}
+
+TEST_F(DocumentTest, ADocumentThatFailsToReadGetsItsMessageAndTessarinGoesOn) {
+    // /proc/self/mem opens like any file and fails at the first read.
+    StartMachine(
+        [](MachineSettings& s) { std::snprintf(s.diskDir, sizeof s.diskDir, "/proc/self"); });
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Esc;
+    const std::vector<Snapshot> seen = script.Run([] { DocumentViewer("A:\\MEM"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(ScreenTextOf(seen[0]).find("SORRY Can't read file: A:\\MEM"), std::string::npos)
+        << ScreenTextOf(seen[0]);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
+}
+
+TEST_F(DocumentTest, ALinkThatStaysOnTheDiskIsTheDocumentItLeadsTo) {
+    Put("TEXTS/VORTLE.TXT", "through a link\r\n");
+    std::filesystem::create_symlink("TEXTS/../TEXTS/VORTLE.TXT", drives.disk / "VORTLE.DOC");
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Esc;
+    const std::vector<Snapshot> pages = script.Run([] { ShowDocument("Vortle"); });
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 1), Padded("through a link"));
+}
+
+TEST_F(DocumentTest, AHugeDocumentPagesAsASmallOneDoes) {
+    // One line of sixteen gigabytes of zero bytes, a hole of the file: the
+    // page shows its first 76 and goes on after its end. Read byte by byte
+    // that took minutes; the guard ends the run long before.
+    const testdrives::HangGuard guard(60);
+    const std::filesystem::path big = drives.disk / "VORTLE.DOC";
+    Put("VORTLE.DOC", "first\r\n");
+    constexpr off_t Hole = off_t{16} << 30;
+    {
+        std::FILE* f = std::fopen(big.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fseeko(f, 7 + Hole, SEEK_SET), 0);
+        std::fputs("\r\nlast\r\n", f);
+        std::fclose(f);
+    }
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Plain('x');
+    const std::vector<Snapshot> pages = script.Run([] { ShowDocument("Vortle"); });
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 1), Padded("first"));
+    EXPECT_EQ(TextRow(pages[0], 2), std::string(76, '\0'));
+    EXPECT_EQ(TextRow(pages[0], 3), Padded("last"));
+    EXPECT_EQ(TextRow(pages[0], 22), Padded(std::string(21, ' ') + Prompt));
 }
 
 // A printer that keeps what reaches it and what the screen showed meanwhile.
@@ -249,6 +308,97 @@ TEST_F(PrintTest, APrinterFailingHalfWayIsReportedAndTessarinGoesOn) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(TakeSnapshot().cells, before.cells);
     EXPECT_TRUE(IoChecking());
+}
+
+// The disk's own documents, as the build made them, read page by page in the
+// viewer as a user reads them: the lines the viewer shows, trailing blanks
+// taken off.
+class DiskDocument : public DocumentTest {
+  protected:
+    std::vector<std::string> Read(const std::string& name, std::vector<std::string>& inFile) {
+        const std::string file = name + ".DOC";
+        if (!std::filesystem::exists(drives.disk / file)) PutProgram(file, file);
+        const std::string bytes = testdrives::ReadHostFile(BuiltDisk() / file);
+        for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            inFile.push_back(Trimmed(bytes.substr(at, end - at)));
+        ShowLauncherScreen();
+        KeyScript script;
+        for (std::size_t page = 0; page * PageLines < inFile.size(); ++page)
+            script << Look() << Space;
+        const std::vector<Snapshot> pages = script.Run([&] { ShowDocument(ShortString<8>(name)); });
+        std::vector<std::string> shown;
+        for (const Snapshot& page : pages)
+            for (int line = 1; line <= PageLines && shown.size() < inFile.size(); ++line)
+                shown.push_back(Trimmed(TextRow(page, line)));
+        return shown;
+    }
+    static std::string Trimmed(std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    static constexpr int PageLines = 21;
+};
+
+// The shown lines from the one with from to the one before the next with
+// to, joined by single blanks, so a phrase may break across lines.
+std::string Section(const std::vector<std::string>& lines, const std::string& from,
+                    const std::string& to) {
+    std::string text;
+    bool in = false;
+    for (const std::string& line : lines) {
+        if (line.find(from) != std::string::npos) in = true;
+        if (!in) continue;
+        if (!text.empty() && line.find(to) != std::string::npos) break;
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos) text += line.substr(first) + " ";
+    }
+    return text;
+}
+
+TEST_F(DiskDocument, EveryLineOfEveryDocumentShowsWholeInTheViewer) {
+    for (const char* name :
+         {"VORTLE", "FROSTLIN", "CAROMY", "DUNELOT", "PIPEWYN", "TESSARIN", "INVOICE"}) {
+        std::vector<std::string> inFile;
+        const std::vector<std::string> shown = Read(name, inFile);
+        EXPECT_EQ(shown, inFile) << name;
+    }
+}
+
+TEST_F(DiskDocument, TheDocumentsSayWhatTheProgramsDo) {
+    struct Case {
+        const char* document;
+        const char* section; // the line it starts at, up to the line with next
+        const char* next;
+        const char* says;
+    };
+    const Case cases[] = {
+        // The words the machine's display setting takes.
+        {"TESSARIN", "VPC_DISPLAY", "VPC_SPEED", "terminal, headless, sdl or window"},
+        {"TESSARIN", "VPC_DISPLAY", "VPC_SPEED", "or auto (the default)"},
+        // The messages' paths as Tessarin writes them.
+        {"TESSARIN", "MESSAGES", "VPC_", "SORRY Can't find file: A:\\Vortle.EXE"},
+        {"TESSARIN", "MESSAGES", "VPC_", "ERROR! Program may be corrupted: A:\\Vortle.EXE"},
+        // Where a document is printed.
+        {"TESSARIN", "Print Doc", "Help", "LPT1: is the default printer of the CUPS spooler"},
+        {"TESSARIN", "Print Doc", "Help", "the file LPT1.PRN"},
+        {"TESSARIN", "Print Doc", "Help", "VPC_PRINTER chooses another"},
+        // A full number field, and letters entries share.
+        {"VORTLE", "CURRENT SETTINGS", "WHILE A PICTURE", "the bell means the field is full"},
+        {"VORTLE", "CURRENT SETTINGS", "WHILE A PICTURE",
+         "first take the old digits away with Del, then type"},
+        {"VORTLE", "In an open menu", "FILE", "List Set Ups and Load Set Up"},
+        {"VORTLE", "In an open menu", "FILE", "press it again to step on, then Enter"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> inFile;
+        const std::string text = Section(Read(c.document, inFile), c.section, c.next);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.document << ": " << text;
+    }
+    // No path in Tessarin's document is one its messages cannot show.
+    std::vector<std::string> inFile;
+    for (const std::string& line : Read("TESSARIN", inFile))
+        EXPECT_EQ(line.find("NAME.EXE"), std::string::npos) << line;
 }
 
 } // namespace

@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/drives.h"
+#include "platform/testing/key_script.h"
 #include "platform/testing/testing.h"
-#include "platform/tests/dos_test_drives.h"
 #include "tessarin/tessarin.h"
-#include "tui/tests/kit_test_support.h"
 
 // The disk's program files, as the build made them.
 inline std::filesystem::path BuiltDisk() {
-    return VPC_TEST_DISK_DIR;
+    return BuildDiskDirectory();
 }
 
 class TessarinTest : public ::testing::Test {
@@ -47,9 +47,13 @@ class TessarinTest : public ::testing::Test {
     void Put(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
         testdrives::WriteHostFile(drives.disk / name, bytes, mode);
     }
-    // A program file of the disk under the name Tessarin asks for.
+    // A program file of the disk under the name Tessarin asks for. A link
+    // would lead off the drive, where no program is found: a hard link, or
+    // a copy across file systems.
     void PutProgram(const std::string& name, const std::string& builtName) {
-        std::filesystem::create_symlink(BuiltDisk() / builtName, drives.disk / name);
+        std::error_code linkFailed;
+        std::filesystem::create_hard_link(BuiltDisk() / builtName, drives.disk / name, linkFailed);
+        if (linkFailed) std::filesystem::copy_file(BuiltDisk() / builtName, drives.disk / name);
     }
 };
 

@@ -1,15 +1,22 @@
 // TESSARIN.EXE as a whole: started from a disk on a headless machine, keys
 // typed in, the screen and the exit code read back.
-#include <gtest/gtest.h>
+#include <signal.h>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
 #include "platform/testing/driver.h"
-#include "platform/tests/dos_test_drives.h"
+#include "platform/testing/drives.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -19,7 +26,7 @@ struct DiskCopy {
     testdrives::TemporaryDrives drives;
     explicit DiskCopy(std::initializer_list<const char*> files) {
         for (const char* file : files)
-            std::filesystem::copy_file(std::filesystem::path(VPC_TEST_DISK_DIR) / file,
+            std::filesystem::copy_file(std::filesystem::path(BuildDiskDirectory()) / file,
                                        drives.disk / file);
         testdrives::diskForMachine = drives.disk.string();
         testdrives::startForMachine = drives.start.string();
@@ -59,6 +66,107 @@ TEST(TessarinProgram, StartErrorsAreShownOverTheMenuAndQuitEndsWithZero) {
     EXPECT_EQ(TheMachine().cursorShape, shapeAtStart);
     EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(ScreenAttribute(1, 1) & 0x70, 0x10);
+}
+
+// Vortle's picture is mirrored into four quadrants: every plot and every
+// erase sets the four mirror points (x, y), (640 - x, y), (x, 350 - y) and
+// (640 - x, 350 - y) alike. Counts the sets of four, none of them in the
+// cells of the prompt on row 24 from column 10, whose pixels differ; a
+// picture cut short in the middle of one plot leaves a few.
+int UnevenMirrorPoints(const Machine& m) {
+    const auto inPrompt = [](int x, int y) {
+        return y >= 23 * 14 && y < 24 * 14 && x >= 9 * 8 && x < 49 * 8;
+    };
+    int uneven = 0;
+    for (int y = 1; y < 175; ++y)
+        for (int x = 1; x < 320; ++x) {
+            const int mx = GraphicsWidth - x, my = GraphicsHeight - y;
+            if (inPrompt(x, y) || inPrompt(mx, y) || inPrompt(x, my) || inPrompt(mx, my)) continue;
+            const uint8_t p = m.frame[y][x];
+            if (m.frame[y][mx] != p || m.frame[my][x] != p || m.frame[my][mx] != p) ++uneven;
+        }
+    return uneven;
+}
+
+int PixelsSet(const Machine& m) {
+    int set = 0;
+    for (const auto& line : m.frame)
+        for (uint8_t pixel : line)
+            set += pixel != 0;
+    return set;
+}
+
+TEST(TessarinProgram, ABreakInAPictureLeavesThePromptOverThePictureThenTheMenuComesBack) {
+    DiskCopy disk({"TESSARIN.EXE", "VORTLE.EXE"});
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE", testdrives::UseDrives)) << run.error;
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    Type('R');
+    Type('V');
+    ASSERT_TRUE(WaitForTextAnywhere(run, "CURRENT SETTINGS", Patience));
+    // Vortle's command loop drops a key typed before its menu bar reads.
+    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+    PushKey(KeyWordForCharacter(KeyEnter));
+    Type('g'); // File, GO!
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    const auto pictureDrawn = [] {
+        const ScreenReading reading; // while Vortle draws
+        return TheMachine().displayMode == EgaGraphicsMode && PixelsSet(TheMachine()) > 2000;
+    };
+    while (!pictureDrawn() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(pictureDrawn());
+    const pid_t vortle = TheMachine().foregroundPid.load();
+    ASSERT_NE(vortle, run.pid);
+    kill(vortle, SIGINT); // Ctrl+C, as the front ends deliver it
+
+    // Tessarin waits for its key with the prompt drawn into Vortle's picture,
+    // yellow (14) glyphs, and the picture around it as Vortle left it.
+    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+    {
+        const ScreenReading reading;
+        const Machine& m = TheMachine();
+        EXPECT_EQ(m.displayMode, EgaGraphicsMode);
+        EXPECT_TRUE(GraphicsTextShows(10, 24, "Press Any Key to return to Tessarin Menu", 14, 0));
+        EXPECT_GT(PixelsSet(m), 2000);
+        EXPECT_LE(UnevenMirrorPoints(m), 8);
+    }
+    PushKey(ExtendedKeyWord(ScanUp)); // one key, if an extended one
+    ASSERT_TRUE(WaitForText(run, 16, 25, "Tessarin", Patience));
+    EXPECT_EQ(TheMachine().displayMode, ColourTextMode);
+    EXPECT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    Type('F');
+    Type('Q');
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 0);
+}
+
+TEST(TessarinProgram, APipeOrADeviceAsADocumentIsReportedAtOnce) {
+    DiskCopy disk({"TESSARIN.EXE"});
+    ASSERT_EQ(mkfifo((disk.drives.disk / "VORTLE.DOC").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", disk.drives.disk / "FROSTLIN.DOC");
+    std::filesystem::create_symlink("/etc/passwd", disk.drives.disk / "CAROMY.DOC");
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE", testdrives::UseDrives)) << run.error;
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    for (const char* name : {"Vortle", "Frostlin", "Caromy"}) {
+        for (char menu : {'D', 'P'}) {
+            // A key typed before the menu reads is dropped, as the PC did.
+            for (char key : {menu, name[0]}) {
+                ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+                Type(key);
+            }
+            const std::string message = std::string("SORRY Can't find file: A:\\") + name + ".DOC";
+            EXPECT_TRUE(WaitForTextAnywhere(run, message, Patience)) << message << "\n"
+                                                                     << ScreenDump();
+            ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+            PushKey(KeyWordForCharacter(KeyEsc));
+        }
+    }
+    Type('F');
+    Type('Q');
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 0);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
+#include "platform/testing/testing.h"
+
 int main(int argc, char** argv) {
     setenv("VPC_DISPLAY", "headless", 0);
     setenv("VPC_SPEED", "max", 0);
-    setenv("VPC_DISK", VPC_TEST_DISK, 0);
+    setenv("VPC_DISK", BuildDiskDirectory(), 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

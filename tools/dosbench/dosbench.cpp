@@ -70,7 +70,7 @@ BENCHMARK(StartToFirstScreen)->UseManualTime()->Iterations(50)->Unit(benchmark::
 
 int main(int argc, char** argv) {
     // Beside the build's disk unless told otherwise; no display, no throttle.
-    setenv("VPC_DISK", DOSBENCH_DISK, 0);
+    setenv("VPC_DISK", BuildDiskDirectory(), 0);
     setenv("VPC_DISPLAY", "headless", 0);
     setenv("VPC_SPEED", "max", 0);
     benchmark::Initialize(&argc, argv);

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     }
     setenv("VPC_DISPLAY", "headless", 0);
     setenv("VPC_SPEED", "max", 0);
-    setenv("VPC_DISK", LAUNCHBENCH_DISK, 0);
+    setenv("VPC_DISK", BuildDiskDirectory(), 0);
     setenv("VPC_PRINTER", "off", 0);
 
     ProgramRun run;

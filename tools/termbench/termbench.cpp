@@ -35,6 +35,7 @@
 #include "platform/dos/random.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
 #include "platform/video/console.h"
 #include "platform/video/graphics.h"
 
@@ -427,7 +428,7 @@ LiveFigures MeasureLive(const LiveRun& run, const char* colorTerm, double second
         else
             unsetenv("COLORTERM");
         setenv("VPC_SPEED", run.speed, 1);
-        setenv("VPC_DISK", TERMBENCH_DISK, 0);
+        setenv("VPC_DISK", BuildDiskDirectory(), 0);
         setenv("VPC_TERMINAL_GRAPHICS", run.graphics, 1);
         unsetenv("TMUX");
         char seconds_[32];
@@ -488,7 +489,7 @@ LiveFigures MeasureLive(const LiveRun& run, const char* colorTerm, double second
 }
 
 void ReportLive(const std::string& self, double seconds) {
-    const std::string frostlin = std::string(TERMBENCH_DISK) + "/FROSTLIN.EXE";
+    const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
     std::vector<LiveRun> runs = {
         {"random text cells, unthrottled", self, "--write-text", nullptr, "max", 80, 25,
          "quadrants"},

@@ -16,12 +16,12 @@ struct NamedKey {
 };
 
 const NamedKey namedKeys[] = {
-    {"Enter", BiosKeyWord(28, KeyEnter)},
-    {"Esc", BiosKeyWord(1, KeyEsc)},
-    {"Tab", BiosKeyWord(15, KeyTab)},
+    {"Enter", KeyWordForCharacter(KeyEnter)},
+    {"Esc", KeyWordForCharacter(KeyEsc)},
+    {"Tab", KeyWordForCharacter(KeyTab)},
     {"ShiftTab", ExtendedKeyWord(ScanShiftTab)},
-    {"Space", BiosKeyWord(57, KeySpace)},
-    {"Backspace", BiosKeyWord(14, KeyBackspace)},
+    {"Space", KeyWordForCharacter(KeySpace)},
+    {"Backspace", KeyWordForCharacter(KeyBackspace)},
     {"Up", ExtendedKeyWord(ScanUp)},
     {"Down", ExtendedKeyWord(ScanDown)},
     {"Left", ExtendedKeyWord(ScanLeft)},

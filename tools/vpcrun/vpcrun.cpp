@@ -105,7 +105,7 @@ void LocateProgram(const std::string& program, std::string& disk, std::string& n
         return;
     }
     const char* fromEnvironment = std::getenv("VPC_DISK");
-    disk = fromEnvironment && *fromEnvironment ? fromEnvironment : VPCRUN_DEFAULT_DISK;
+    disk = fromEnvironment && *fromEnvironment ? fromEnvironment : BuildDiskDirectory();
     name = program;
 }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/testing.h"
 #include "platform/testing/xserver.h"
 
 extern char** environ;
@@ -48,7 +49,7 @@ Program Start(XServer& server, const std::string& path, const std::vector<std::s
     }
     env.push_back("DISPLAY=" + DisplayName(server));
     env.push_back("VPC_DISPLAY=sdl");
-    env.push_back(std::string("VPC_DISK=") + WINDOWBENCH_DISK);
+    env.push_back(std::string("VPC_DISK=") + BuildDiskDirectory());
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = fs::temp_directory_path() / ("windowbench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string frostlin = std::string(WINDOWBENCH_DISK) + "/FROSTLIN.EXE";
+    const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
 
     // Idle: Frostlin's customization menu waits for a key.
     {
@@ -174,8 +175,7 @@ int main(int argc, char** argv) {
 
     // Keys: each key changes the probe's screen.
     {
-        Program p =
-            Start(server, WINDOWBENCH_PROBE, {"VPC_WINDOW_TRACE=" + (dir / "keys").string()});
+        Program p = Start(server, VPC_PROBE, {"VPC_WINDOW_TRACE=" + (dir / "keys").string()});
         if (p.window == 0) {
             std::fprintf(stderr, "windowbench: the probe's window did not appear\n");
             return 1;

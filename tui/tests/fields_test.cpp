@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 
@@ -121,6 +121,33 @@ TEST_F(DataFields, ALargeRealIsDrawnWithinItsValueArea) {
     Field(RealValue(123456789.25), 5);
     EXPECT_EQ(ScreenText(ValueColumn - 1, FieldRow, 7), " 12345 ");
     EXPECT_EQ(ScreenText(ValueColumn + 6, FieldRow, 12), beside);
+}
+
+TEST_F(DataFields, ARedrawClearsWhatALongerValueCoveredBeforeIt) {
+    struct Case {
+        FieldValue before, after;
+        uint8_t width;
+        const char* shown; // from the blank before the value, 12 cells
+    };
+    const Case cases[] = {
+        {IntegerValue(12345), IntegerValue(222), 4, " 222        "},
+        {IntegerValue(-32768), IntegerValue(7), 4, " 7          "},
+        {TextValue("a long text"), TextValue("ab"), 4, " ab         "},
+        {TrueFalseValue(false), YesNoValue(true), 3, " YES        "},
+    };
+    const std::string beside = ScreenText(ValueColumn + 11, FieldRow, 10);
+    for (const Case& c : cases) {
+        Field(c.before, c.width);
+        field.value = c.after;
+        DrawField(field);
+        EXPECT_EQ(ScreenText(ValueColumn - 1, FieldRow, 12), c.shown);
+        // The value area keeps its colour, what lay past it goes back to the label's.
+        std::string colours;
+        for (int i = 0; i < 12; ++i)
+            colours += std::string(i == 0 ? "" : " ") + (i <= c.width ? "1E" : "6E");
+        EXPECT_EQ(ScreenAttributes(ValueColumn - 1, FieldRow, 12), colours);
+    }
+    EXPECT_EQ(ScreenText(ValueColumn + 11, FieldRow, 10), beside);
 }
 
 TEST_F(DataFields, OldValueStaysUntilANumberIsEntered) {

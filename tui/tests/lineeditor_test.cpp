@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ TEST_F(MenuBarTest, BarShowsTheTitlesAtRestOnRowOne) {
 }
 
 TEST_F(MenuBarTest, PullDownsAreDrawnOutOfSight) {
-    const std::string page1Before(reinterpret_cast<const char*>(&TheMachine().videoRam[0x9000]),
-                                  4000);
+    const std::string page1Before(reinterpret_cast<const char*>(TextCell(1, 1, 1)), 4000);
     const std::string before = ScreenDump();
     MenuBar& bar = bars.emplace_back();
     InitMenuBar(14, 2, 14, 1, 15, bar);
@@ -106,8 +105,7 @@ TEST_F(MenuBarTest, PullDownsAreDrawnOutOfSight) {
     BuildMenuBar(bar);
     EXPECT_EQ(ScreenDump(), before);
     EXPECT_EQ(Kit.VideoSegment, 0xB800);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&TheMachine().videoRam[0x9000]), 4000),
-              page1Before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(TextCell(1, 1, 1)), 4000), page1Before);
 }
 
 TEST_F(MenuBarTest, FileMenuOpensUnderItsTitle) {

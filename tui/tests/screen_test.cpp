@@ -1,9 +1,10 @@
 #include "tui/screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ using DirectScreen = KitTest;
 // Fills the screen with a pattern so that writes and restores show.
 void FillScreen() {
     for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column)
-            PokeWord(0xB800, static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2),
-                     static_cast<uint16_t>(((column + row) % 16) << 8 | ('A' + row - 1)));
+        for (int column = 1; column <= 80; ++column) {
+            uint8_t* cell = TextCell(column, row);
+            cell[0] = static_cast<uint8_t>('A' + row - 1);
+            cell[1] = static_cast<uint8_t>((column + row) % 16);
+        }
 }
 
 struct RunCase {
@@ -40,10 +43,7 @@ TEST_F(DirectScreen, CellRunsGoRightOrDownAndNothingOffTheScreen) {
         SCOPED_TRACE(c.name);
         StartTestMachine();
         WriteCellRun('*', c.direction, c.column, c.row, c.count, 0x4F);
-        int stars = 0;
-        for (int i = 0; i < 4000; i += 2)
-            stars += TheMachine().videoRam[0x8000 + i] == '*';
-        EXPECT_EQ(stars, static_cast<int>(c.written.size()));
+        EXPECT_EQ(std::ranges::count(ScreenDump(), '*'), static_cast<int>(c.written.size()));
         for (auto [column, row] : c.written) {
             EXPECT_EQ(ScreenText(column, row, 1), "*") << column << "," << row;
             EXPECT_EQ(ScreenAttribute(column, row), 0x4F);
@@ -61,7 +61,7 @@ TEST_F(DirectScreen, RunPastTheAdapterMemoryIsDroppedThere) {
     WriteCellRun('#', 'V', 80, 25, 255, 0x1F);
     DrawBox('D', 'D', 80, 25, 80, 25, 0x1F);
     WriteStringAt(String255(std::string(255, '@')), 80, 25, 0x1F);
-    EXPECT_EQ(m.videoRam[0xFFFE], '@');
+    EXPECT_EQ(m.videoRam[VideoRamSize - 2], '@') << "the adapter's last character";
     EXPECT_EQ(std::memcmp(after.data(), m.frame, after.size()), 0);
 }
 

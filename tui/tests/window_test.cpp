@@ -1,6 +1,6 @@
 #include "tui/window.h"
 
-#include "kit_test_support.h"
+#include "kit_test.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "platform/dos/random.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/testing.h"
-#include "platform/tests/dos_test_drives.h"
+#include "platform/testing/drives.h"
 #include "platform/video/graphics.h"
 #include "tui/screen.h"
-#include "tui/tests/kit_test_support.h"
+#include "platform/testing/key_script.h"
 #include "tui/window.h"
 #include "vortle/vortle.h"
 

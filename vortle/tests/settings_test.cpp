@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "vortle/setups.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(VortleSettingsWindow, EchoTakesNineThousandNineHundredNinetyNine) {
 }
 
 TEST_F(VortleSettingsWindow, ALoadedEchoTooLargeIsRefusedAndEditedFromTheLargestValue) {
-    Vortle.settings.Echo = 12000;
+    Vortle.settings.Echo = 12345;
     RefreshSettingField(EchoField);
     KeyScript script;
     script << Look() << Esc << Look() << Enter;
@@ -69,8 +70,31 @@ TEST_F(VortleSettingsWindow, ALoadedEchoTooLargeIsRefusedAndEditedFromTheLargest
     ASSERT_EQ(looks.size(), 2u);
     EXPECT_NE(RowWith(looks[0], "SORRY! Must be smaller than 10000"), 0);
     EXPECT_EQ(RowWith(looks[1], "SORRY!"), 0);
-    EXPECT_EQ(looks[1].Text(33, 14, 4), "9999");
+    // 12345 was drawn over five cells, one past the value area: all of them
+    // show the value edited now.
+    EXPECT_EQ(looks[1].Text(32, 14, 7), " 9999  ");
+    EXPECT_EQ(looks[1].Attributes(32, 14, 7), "1E 1E 1E 1E 1E 6E 6E");
     EXPECT_EQ(Vortle.settings.Echo, 9999);
+}
+
+TEST_F(VortleSettingsWindow, AShortLoadedValueLeavesNothingOfALongerOneBefore) {
+    const auto writeSetup = [&](const char* name, int16_t echo) {
+        SetupRecord record = CurrentSetup();
+        record.settings.Echo = echo;
+        const SetupBytes bytes = EncodeSetupRecord(record);
+        testdrives::WriteHostFile(drives.start / name, std::string(bytes.begin(), bytes.end()));
+    };
+    writeSetup("LONG.VTL", 12345);
+    writeSetup("SHORT.VTL", 222);
+    KeyScript script;
+    script << Then("long") << Enter;
+    script.Run(LoadSetup);
+    EXPECT_EQ(Cells(32, 14, 7), " 12345 ");
+    KeyScript again;
+    again << Then("short") << Enter;
+    again.Run(LoadSetup);
+    EXPECT_EQ(Cells(13, 14, 50), "  Echo Duration:    222       no. Steps:     2    ");
+    EXPECT_EQ(ScreenAttributes(32, 14, 7), "1E 1E 1E 1E 1E 6E 6E");
 }
 
 TEST_F(VortleSettingsWindow, EscKeepsThePreviousValue) {

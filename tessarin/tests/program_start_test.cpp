@@ -82,11 +82,12 @@ TEST_F(ProgramStart, AKilledChildGetsThePromptOverItsScreenThenTessarinsScreenCo
     EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(ProgramStart, AChildKilledInGraphicsModeStillGetsThePromptAndTessarinsScreenBack) {
+TEST_F(ProgramStart, AChildKilledInGraphicsModeLeavesItsPictureUnderThePromptThenTessarinsScreen) {
     PutProgram("FROSTLIN.EXE", "FROSTLIN.EXE");
     const Snapshot before = ShowMenuScreen();
     WhenScreenShows title(34, 4, "The Frostlin", {Plain('x')});
-    std::thread killer([] {
+    bool promptInPicture = false;
+    std::thread killer([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         const auto inGraphics = [] {
             const ScreenReading reading; // while the child switches modes
@@ -95,12 +96,17 @@ TEST_F(ProgramStart, AChildKilledInGraphicsModeStillGetsThePromptAndTessarinsScr
         while (!inGraphics() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         kill(TheMachine().foregroundPid.load(), SIGKILL);
+        // The prompt is drawn into the picture in yellow, the text colour.
+        if (WaitUntilReadingKeys(20000))
+            promptInPicture =
+                inGraphics() &&
+                GraphicsTextShows(10, 24, "Press Any Key to return to Tessarin Menu", 14, 0);
+        PushKey(KeyWordForCharacter('x'));
     });
-    WhenScreenShows prompt(10, 24, "Press Any Key to return to Tessarin Menu", {Plain('x')});
     StartProgramRow(2);
     killer.join();
     ASSERT_TRUE(title.Shown());
-    ASSERT_TRUE(prompt.Shown());
+    EXPECT_TRUE(promptInPicture);
     EXPECT_EQ(TheMachine().displayMode, ColourTextMode);
     EXPECT_EQ(TakeSnapshot().cells, before.cells);
 }

@@ -1,5 +1,6 @@
-// Shared by the kit's tests: a fresh machine per test, keys for the ring, and
-// a driver that looks at the screen while an operation waits for a key.
+// Keys for the ring, snapshots of the screen, and a driver that presses keys
+// and looks at the screen while an operation waits for a key: for the
+// in-process tests of the kit and of the programs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@
 #include "platform/testing/testing.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 // A key for the ring: a plain character or an extended key.
 struct Key {
@@ -60,17 +59,6 @@ inline void Type(const char* text) {
 inline uint32_t Bells() {
     return TheMachine().bellCount.load();
 }
-
-// Every test starts on a freshly powered machine with the kit's settings at
-// their start values and the console covering the whole screen.
-class KitTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        StartTestMachine();
-        Kit = KitSettings{};
-        ResetScreenWindow();
-    }
-};
 
 // The screen as the user saw it at one moment.
 struct Snapshot {

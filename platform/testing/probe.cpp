@@ -1,7 +1,8 @@
-// A program for the terminal front end's tests: it shows a screen, reports
-// each key it reads as a BIOS key word, and leaves by whichever way out the
-// test types, so every way out can be checked in a real pseudo-terminal.
-// w writes a line to standard error, o overflows the stack.
+// A program for the front ends' tests, in a pseudo-terminal or a window: a
+// text screen of known cells and colours, each key it reads shown as a BIOS
+// key word, pictures, a child on demand, and every way out the test types.
+// w writes a line to standard error, o overflows the stack; g shows a
+// picture in the standard palette, p one through a palette of its own.
 #include <signal.h>
 
 #include <cstdio>
@@ -20,8 +21,15 @@ void ShowProbeScreen(const char* line) {
     SetTextBackground(1);
     SetTextColor(15);
     ClearWindow();
-    WriteText("Terminal probe ready");
+    WriteText("Probe ready");
+    // Row 2: two full blocks in each of the sixteen text colours.
+    MoveCursor(1, 2);
+    for (uint8_t colour = 0; colour < 16; ++colour) {
+        SetTextColor(colour);
+        WriteText("\xDB\xDB");
+    }
     MoveCursor(1, 3);
+    SetTextColor(14);
     WriteText(line);
 }
 
@@ -35,7 +43,7 @@ int Overflow(volatile char* previous, int depth) {
 }
 
 void ShowPicture() {
-    int16_t driver = 3, mode = 1;
+    int16_t driver = EgaDriver, mode = EgaHighMode;
     OpenGraphics(driver, mode);
     SetBarFill(1, 4);
     FillBar(0, 0, 319, 349); // left half red, right half black
@@ -43,10 +51,27 @@ void ShowPicture() {
     ReturnToTextMode();
 }
 
+// Sixteen bars of 40 pixels, colour numbers 0 to 15, colour 1 shown as
+// hardware colour 38 instead of blue.
+void ShowPaletteBars() {
+    int16_t driver = EgaDriver, mode = EgaHighMode;
+    OpenGraphics(driver, mode);
+    for (int16_t colour = 0; colour < 16; ++colour) {
+        SetBarFill(1, colour);
+        FillBar(colour * 40, 0, colour * 40 + 39, 349);
+    }
+    PaletteRecord palette;
+    DefaultPalette(palette);
+    palette.colours[1] = 38;
+    SetPalette(palette);
+    ReadKeyWord();
+    ReturnToTextMode();
+}
+
 // Draws without pause until a key is pressed, and writes text between the
 // lines, while the front end looks at the screen from its own thread.
 void DrawUntilAKey() {
-    int16_t driver = 3, mode = 1;
+    int16_t driver = EgaDriver, mode = EgaHighMode;
     OpenGraphics(driver, mode);
     for (uint16_t step = 0; !KeyWaiting(); ++step) {
         for (int16_t x = 0; x < 320; ++x)
@@ -103,6 +128,9 @@ void ProbeMain() {
         }
         case 'g':
             ShowPicture();
+            break;
+        case 'p':
+            ShowPaletteBars();
             break;
         case 'd':
             DrawUntilAKey();

@@ -1,0 +1,179 @@
+// The VPC_ settings as the README gives them: words in any case, numbers in
+// plain decimal, and one line naming the variable for a value not understood.
+#include "platform/host/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/printer.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/testing/testing.h"
+
+namespace {
+
+// Sets a variable for one test and puts back what was there: other tests
+// find the disk through VPC_DISK.
+class SettingFor {
+  public:
+    SettingFor(const char* variable, const char* value) : variable_(variable) {
+        const char* before = std::getenv(variable);
+        had_ = before != nullptr;
+        if (had_) kept_ = before;
+        setenv(variable, value, 1);
+    }
+    ~SettingFor() {
+        if (had_)
+            setenv(variable_, kept_.c_str(), 1);
+        else
+            unsetenv(variable_);
+    }
+
+  private:
+    const char* variable_;
+    bool had_ = false;
+    std::string kept_;
+};
+
+TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    // A path longer than the machine holds would name another place once cut.
+    const std::string tooLong = "/tmp/" + std::string(SettingPathCapacity, 'x');
+    const std::string huge(10000, '7');
+    for (Case c : {Case{"VPC_SPEED", "fast"},
+                   Case{"VPC_SPEED", "1e-300"},
+                   Case{"VPC_SPEED", "1e400"},
+                   Case{"VPC_SPEED", "nan"},
+                   Case{"VPC_SPEED", "0"},
+                   Case{"VPC_SPEED", "2000"},
+                   Case{"VPC_ADAPTER", "tandy"},
+                   Case{"VPC_ADAPTER", "vga"},
+                   Case{"VPC_ADAPTER", "cga"},
+                   Case{"VPC_MEMORY", "2048"},
+                   Case{"VPC_MEMORY", "-1"},
+                   Case{"VPC_MEMORY", " 64"},
+                   Case{"VPC_MEMORY", "99999999999999999999"},
+                   Case{"VPC_DISPLAY", "x11"},
+                   Case{"VPC_TERMINAL_GRAPHICS", "iterm"},
+                   Case{"VPC_TERMINAL_GRAPHICS", huge.c_str()},
+                   Case{"VPC_SCALE", "2x"},
+                   Case{"VPC_VSYNC", "sometimes"},
+                   Case{"VPC_SEED", "abc"},
+                   Case{"VPC_SEED", "18446744073709551616"},
+                   Case{"VPC_SEED", "-1"},
+                   Case{"VPC_SEED", "0x10"},
+                   Case{"VPC_SEED", huge.c_str()},
+                   Case{"VPC_DISK", "/no/such/directory"},
+                   Case{"VPC_DISK", "/etc/passwd"},
+                   Case{"VPC_DISK", tooLong.c_str()},
+                   Case{"VPC_PRINTER", tooLong.c_str()}}) {
+        const SettingFor setting(c.variable, c.value);
+        MachineSettings s;
+        std::string error;
+        EXPECT_FALSE(LoadSettings(s, error));
+        EXPECT_NE(error.find(c.variable), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_LT(error.size(), 200u) << "a long value is shown by its start";
+    }
+    setenv("VPC_SPEED", "max", 1);
+    setenv("VPC_MEMORY", "256", 1);
+    setenv("VPC_ADAPTER", "MONO", 1);
+    setenv("VPC_SEED", "010", 1);
+    MachineSettings s;
+    std::string error;
+    EXPECT_TRUE(LoadSettings(s, error)) << error;
+    EXPECT_TRUE(s.speedMax);
+    EXPECT_EQ(s.memoryKb, 256);
+    EXPECT_EQ(s.adapter, Adapter::Mono) << "words are told regardless of case";
+    EXPECT_EQ(s.seed, 10u) << "a leading zero is no octal";
+    setenv("VPC_SEED", "18446744073709551615", 1);
+    setenv("VPC_SPEED", "0.01", 1);
+    EXPECT_TRUE(LoadSettings(s, error)) << error;
+    EXPECT_EQ(s.seed, 18446744073709551615u);
+    EXPECT_EQ(s.speed, 0.01);
+    unsetenv("VPC_SEED");
+    unsetenv("VPC_MEMORY");
+    unsetenv("VPC_ADAPTER");
+    setenv("VPC_SPEED", "max", 1);
+}
+
+TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {
+    struct Case {
+        const char* value;
+        const char* printer; // what the machine's printer setting holds
+    };
+    for (Case c : {Case{"OFF", "off"}, Case{"Off", "off"}, Case{"AUTO", "auto"},
+                   Case{"Cups", "cups"}, Case{"CUPS:Office", "cups:Office"},
+                   Case{"Cups:office-2", "cups:office-2"}, Case{"/tmp/Print.TXT", "/tmp/Print.TXT"},
+                   Case{"OFFICE", "OFFICE"}, Case{"cupsfile", "cupsfile"}}) {
+        const SettingFor setting("VPC_PRINTER", c.value);
+        MachineSettings s;
+        std::string error;
+        ASSERT_TRUE(LoadSettings(s, error)) << error;
+        EXPECT_STREQ(s.printer, c.printer) << c.value;
+    }
+}
+
+TEST(Settings, APrinterSetOffInCapitalsIsSwitchedOff) {
+    const SettingFor setting("VPC_PRINTER", "OFF");
+    StartTestMachine();
+    EXPECT_EQ(PrinterPortStatus(), PrinterStatusOff) << "a printer switched off, no file named OFF";
+}
+
+TEST(Settings, EveryNumberIsPlainDecimal) {
+    // Each is refused by every setting that takes a number.
+    const char* const notNumbers[] = {"0x10", " 2",  "2 ", "+2", "-2",  "1e1", "inf",
+                                      "nan",  "2,5", "",   ".",  "0b1", "\t1"};
+    for (const char* variable : {"VPC_SPEED", "VPC_SEED", "VPC_MEMORY"})
+        for (const char* value : notNumbers) {
+            if (*value == '\0') continue; // an empty variable is one not set
+            const SettingFor setting(variable, value);
+            MachineSettings s;
+            std::string error;
+            EXPECT_FALSE(LoadSettings(s, error)) << variable << "=\"" << value << "\"";
+            EXPECT_NE(error.find(variable), std::string::npos) << error;
+        }
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    for (Case c : {Case{"VPC_SEED", "2.5"}, Case{"VPC_SEED", "2."}, Case{"VPC_MEMORY", "64.5"},
+                   Case{"VPC_MEMORY", "641"}, Case{"VPC_MEMORY", "K"}}) {
+        const SettingFor setting(c.variable, c.value);
+        MachineSettings s;
+        std::string error;
+        EXPECT_FALSE(LoadSettings(s, error)) << c.variable << "=" << c.value;
+    }
+    const SettingFor speed("VPC_SPEED", "2.5");
+    const SettingFor memory("VPC_MEMORY", "0640k");
+    const SettingFor seed("VPC_SEED", "0");
+    MachineSettings s;
+    std::string error;
+    ASSERT_TRUE(LoadSettings(s, error)) << error;
+    EXPECT_EQ(s.speed, 2.5);
+    EXPECT_FALSE(s.speedMax);
+    EXPECT_EQ(s.memoryKb, 640);
+    EXPECT_TRUE(s.seeded);
+    EXPECT_EQ(s.seed, 0u);
+}
+
+TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
+    const SettingFor setting("VPC_DISPLAY", "x11");
+    MachineSettings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettings(s, error));
+    EXPECT_EQ(error, "vpc: VPC_DISPLAY=x11 is not understood; it takes terminal, headless, sdl, "
+                     "window or auto");
+    for (const char* window : {"window", "SDL", "Window"}) {
+        const SettingFor again("VPC_DISPLAY", window);
+        ASSERT_TRUE(LoadSettings(s, error)) << error;
+        EXPECT_EQ(s.display, DisplayKind::Window) << window;
+    }
+}
+
+} // namespace
