@@ -23,13 +23,7 @@ class DocumentTest : public TessarinTest {
   protected:
     Snapshot before;
     void ShowLauncherScreen() {
-        HideCursor();
-        SetTextBackground(1);
-        ClearWindow();
-        SetAsideMenuBar();
-        BuildLauncherMenu();
-        ShowMenuBar(Tessarin.LauncherMenuBar);
-        ShowStatusLine();
+        DrawLauncherScreen();
         before = TakeSnapshot();
     }
     // Shows the document, pressing the keys at its prompts and looking at

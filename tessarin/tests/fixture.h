@@ -14,6 +14,7 @@
 #include "platform/testing/drives.h"
 #include "platform/testing/key_script.h"
 #include "platform/testing/testing.h"
+#include "tessarin/launcher.h"
 #include "tessarin/tessarin.h"
 
 // The disk's program files, as the build made them.
@@ -34,6 +35,17 @@ class TessarinTest : public ::testing::Test {
         Tessarin.DiskDirectory = "A:\\";
     }
     void SetUp() override { StartMachine(); }
+
+    // Tessarin's menu screen as its start draws it.
+    void DrawLauncherScreen() {
+        HideCursor();
+        SetTextBackground(1);
+        ClearWindow();
+        SetAsideMenuBar();
+        BuildLauncherMenu();
+        ShowMenuBar(Tessarin.LauncherMenuBar);
+        ShowStatusLine();
+    }
 
     // The menu bar's lists and windows live for a program's whole run; kept
     // reachable when a test builds another, the leak checker of the

@@ -25,13 +25,7 @@ class ProgramStart : public TessarinTest {
     }
     void RunLauncherScreen() {
         Tessarin.StartupCursorShape = 0x0607;
-        HideCursor();
-        SetTextBackground(1);
-        ClearWindow();
-        SetAsideMenuBar();
-        BuildLauncherMenu();
-        ShowMenuBar(Tessarin.LauncherMenuBar);
-        ShowStatusLine();
+        DrawLauncherScreen();
     }
 };
 
