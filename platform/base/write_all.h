@@ -12,3 +12,8 @@
 // Safe in a signal handler: it allocates nothing and calls only write and poll.
 bool WriteAll(int fd, const char* bytes, std::size_t count, int patienceMs = 0,
               bool (*goOn)() = nullptr);
+
+// WriteAll to a pipe or a device whose reader may go away part way: that is
+// a failed write (errno EPIPE), never the end of the program by the SIGPIPE
+// the write raises, which is kept from this thread and taken back.
+bool WriteAllToReader(int fd, const char* bytes, std::size_t count, int patienceMs);

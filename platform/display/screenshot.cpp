@@ -108,8 +108,8 @@ bool WriteToDevice(std::vector<uint8_t>& rgb, const std::string& path, const std
     const std::string message = image.message;
     png_image_free(&image);
     errno = 0;
-    const bool written =
-        made && WriteAll(fd, reinterpret_cast<const char*>(png.data()), size, DevicePatienceMs);
+    const bool written = made && WriteAllToReader(fd, reinterpret_cast<const char*>(png.data()),
+                                                  size, DevicePatienceMs);
     const int writeErrno = errno;
     const bool closed = close(fd) == 0;
     if (written && closed) return true;

@@ -61,7 +61,7 @@ bool OpenPrinterFile(const char* setting) {
 
 // A full pipe or a busy device is waited for, but not for ever.
 bool WritePrinterFile(const char* bytes, std::size_t count) {
-    return WriteAll(printerFile, bytes, count, PrinterPatienceMs());
+    return WriteAllToReader(printerFile, bytes, count, PrinterPatienceMs());
 }
 
 bool ClosePrinterFile() {

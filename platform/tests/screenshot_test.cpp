@@ -326,4 +326,47 @@ TEST_F(Screenshot_, APipeWithoutAReaderIsAFailedScreenshotAndTheEndGoesOn) {
     EXPECT_TRUE(fs::is_fifo(path)) << "the pipe is never replaced";
 }
 
+// A reader that goes away part way through the picture: a failed screenshot
+// said in its message, never a program killed by SIGPIPE at its end.
+TEST_F(Screenshot_, AReaderThatLeavesPartWayIsAFailedScreenshot) {
+    int16_t driver = DetectDriver, mode = 0;
+    OpenGraphics(driver, mode);
+    ASSERT_EQ(GraphicsError(), GraphicsOk);
+    // Noise packs badly, so the picture is bigger than the pipe holds.
+    uint32_t noise = 1;
+    for (int y = 0; y < GraphicsHeight; ++y)
+        for (int x = 0; x < GraphicsWidth; ++x) {
+            noise = noise * 1103515245 + 12345;
+            PlotPixel(x, y, (noise >> 16) & 15);
+        }
+    const std::string path = File("screen.fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // The reader is there before the writer comes, and waits for the
+    // picture's first bytes: a pipe no one has opened to write reads as
+    // ended, so the test holds it open for writing too.
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int holder = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
+    fcntl(reader, F_SETFL, 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(reader);
+        close(holder);
+        signal(SIGPIPE, SIG_DFL);
+        std::string error;
+        const bool written = WriteScreenshot(path, error);
+        _exit(!written && error.find("Broken pipe") != std::string::npos ? 0 : 3);
+    }
+    char start[100];
+    EXPECT_EQ(read(reader, start, sizeof start), static_cast<ssize_t>(sizeof start));
+    close(reader);
+    close(holder);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure is said";
+}
+
 } // namespace
