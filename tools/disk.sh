@@ -2,6 +2,7 @@
 # Sets up what the disk needs, builds it, and runs a program of it or the tests.
 #   tools/disk.sh run [PROGRAM]   build, then start the launcher (or PROGRAM, e.g. frostlin)
 #   tools/disk.sh test            build and run every test, normally and under ASan + UBSan
+#   tools/disk.sh web             build the disk as a static web page in build/web
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,6 +13,10 @@ run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcup
               console-setup-linux hershey-fonts-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
                tmux xterm xvfb x11-apps xdotool fonts-dejavu-core libx11-dev libxtst-dev)
+# The page: Debian's Emscripten; its tests drive Debian's Chromium through
+# puppeteer-core from npm.
+web_packages=(emscripten)
+web_test_packages=(chromium)
 
 install_missing() { # packages...
     local missing=()
@@ -83,6 +88,21 @@ fuzz_briefly() {
     [ "$failed" -eq 0 ]
 }
 
+# The page in build/web: the native disk first (the page takes its converted
+# fonts, documents and sample setups), then the module through Emscripten.
+# Emscripten's optimiser finds its node modules where Debian puts them.
+build_web() {
+    if [ ! -f build/CMakeCache.txt ]; then
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_BUILD_TESTS=OFF \
+            -DVPC_BUILD_TOOLS=OFF >/dev/null
+    fi
+    cmake --build build -j "$jobs" --target disk
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
+        -DVPC_NATIVE_BUILD="$top/build" -DVPC_WEB_OUTPUT="$top/build/web" >/dev/null
+    cmake --build build/web-cmake -j "$jobs"
+}
+
 command=${1:-run}
 case "$command" in
 run)
@@ -119,8 +139,13 @@ test)
     fuzz_briefly
     echo "tests: $tests_passed passed, $tests_failed failed"
     ;;
+web)
+    install_missing "${run_packages[@]}" "${web_packages[@]}"
+    build_web
+    echo "The page is in build/web. Serve it with: python3 -m http.server -d build/web"
+    ;;
 *)
-    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test" >&2
+    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test | tools/disk.sh web" >&2
     exit 2
     ;;
 esac
