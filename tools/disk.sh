@@ -103,6 +103,50 @@ build_web() {
     cmake --build build/web-cmake -j "$jobs"
 }
 
+# The page's tests in a real browser, when one can run here; otherwise one
+# line says why they were skipped. Their counts join the closing line's.
+web_tests() {
+    local missing=()
+    command -v emcmake >/dev/null || missing+=(emscripten)
+    [ -x /usr/bin/chromium ] || missing+=(chromium)
+    command -v npm >/dev/null || missing+=(npm)
+    if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+        install_missing "${missing[@]}"
+        missing=()
+    fi
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Web tests skipped: ${missing[*]} not installed (apt-get install ${missing[*]})"
+        return 0
+    fi
+    if ! build_web; then
+        echo "web page: the build failed" >&2
+        tests_failed=$((tests_failed + 1))
+        return 1
+    fi
+    local driver=build/webtest
+    mkdir -p "$driver"
+    if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
+        [ -f "$driver/package.json" ] || echo '{"private": true}' > "$driver/package.json"
+        if ! (cd "$driver" && npm install --no-audit --no-fund --silent puppeteer-core@24 >/dev/null 2>&1); then
+            echo "Web tests skipped: npm could not install puppeteer-core"
+            return 0
+        fi
+    fi
+    cp web/tests/page_test.mjs "$driver/"
+    local log status=0
+    log=$(mktemp)
+    node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk 2>&1 | tee "$log" ||
+        status=$?
+    if [ "$status" -eq 77 ]; then
+        rm -f "$log"
+        return 0 # the test itself said why Chromium did not start
+    fi
+    tests_passed=$((tests_passed + $(grep -c ': passed$' "$log" || true)))
+    tests_failed=$((tests_failed + $(grep -c ': FAILED' "$log" || true)))
+    rm -f "$log"
+    return "$status"
+}
+
 command=${1:-run}
 case "$command" in
 run)
@@ -137,6 +181,7 @@ test)
     build build-sanitize -DVPC_SANITIZE=ON -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
     run_tests build-sanitize
     fuzz_briefly
+    web_tests
     echo "tests: $tests_passed passed, $tests_failed failed"
     ;;
 web)

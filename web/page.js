@@ -101,6 +101,7 @@
         FS.writeFile(userDir + "/.seeded", "");
       }
       FS.chdir(userDir);
+      listUserFiles();
       removeRunDependency("user-files");
     });
   }
@@ -231,6 +232,14 @@
       reader.onload = () => resolve(reader.result);
       reader.readAsDataURL(blob);
     })),
+    vpcScreenText: () => {
+      const at = Module._vpc_canvas_text();
+      let text = "";
+      for (let i = at; HEAPU8[i]; ++i) text += String.fromCharCode(HEAPU8[i]);
+      return text;
+    },
+    vpcReading: () => Module._vpc_canvas_reading() !== 0,
+    vpcGraphics: () => Module._vpc_canvas_graphics() !== 0,
     vpcKeepUserFiles: () => new Promise(resolve => FS.syncfs(false, resolve)),
   };
   setInterval(() => { if (started) { keepUserFiles(); } }, 5000);

@@ -90,6 +90,35 @@ EMSCRIPTEN_KEEPALIVE int vpc_canvas_key(const char* code, const char* key, int m
     return static_cast<int>(k.kind);
 }
 
+// The text screen shown now as 25 lines of 80 code page 437 characters, for
+// the page's tests to wait on.
+EMSCRIPTEN_KEEPALIVE const char* vpc_canvas_text() {
+    static char text[ScreenRows * (ScreenColumns + 1) + 1];
+    if (!HaveMachine()) return "";
+    const uint8_t* page = VisibleTextPage(TheMachine());
+    char* out = text;
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < ScreenColumns; ++column)
+            *out++ = static_cast<char>(page[(row * ScreenColumns + column) * 2]);
+        *out++ = '\n';
+    }
+    *out = '\0';
+    return text;
+}
+
+// Whether the program waits in ReadKey with no key left in the ring: what
+// the page's tests wait for before they type, as the native drivers do.
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_reading() {
+    if (!HaveMachine()) return 0;
+    const Machine& m = TheMachine();
+    return m.keyReaders.load() > 0 && m.keyHead.load() == m.keyTail.load();
+}
+
+// Whether the screen is in graphics mode.
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_graphics() {
+    return HaveMachine() && TheMachine().displayMode == EgaGraphicsMode;
+}
+
 // How often the machine has rung the bell so far.
 EMSCRIPTEN_KEEPALIVE uint32_t vpc_canvas_bells() {
     return HaveMachine() ? TheMachine().bellCount.load() : 0;

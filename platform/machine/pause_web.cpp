@@ -10,16 +10,17 @@ namespace {
 
 // Resolves after ms; WakeWordWaiters resolves it at once. A wait of no
 // time goes through a message, which the browser does not hold back as it
-// holds back a timer of 0.
+// holds back a timer of 0. (The script is written without arrows, which
+// the C++ formatter would split.)
 EM_ASYNC_JS(void, PagePause, (double ms), {
-    await new Promise(resume = > {
+    await new Promise(function(resume) {
         Module.vpcWake = resume;
         if (ms > 0) {
             setTimeout(resume, ms);
         } else {
             if (!Module.vpcYield) {
                 Module.vpcYield = new MessageChannel();
-                Module.vpcYield.port1.onmessage = () = > {
+                Module.vpcYield.port1.onmessage = function() {
                     const r = Module.vpcYieldResume;
                     Module.vpcYieldResume = null;
                     if (r) r();

@@ -1,0 +1,206 @@
+// The page in a real browser: Debian's Chromium driven by puppeteer-core.
+//   node page_test.mjs WEB_DIR VPCRUN DISK_DIR
+// Each test prints one line, "web NAME: passed" or "web NAME: FAILED ...";
+// the exit code is the number that failed. Screens are compared with the
+// native build's (vpcrun --png on a headless machine) pixel for pixel.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [webDir, vpcrun, diskDir] = process.argv.slice(2).map(p => path.resolve(p));
+const Patience = 20000;
+const Seed = 1987;
+
+// A plain static server, as any host would be: no special headers.
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream" };
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+  const file = path.join(webDir, name === "/" ? "index.html" : name);
+  if (!file.startsWith(webDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}/`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vpc-chromium-"));
+const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+let browser;
+try {
+  browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
+                                     timeout: 60000 });
+} catch (e) {
+  console.log("Web tests skipped: Chromium did not start: " + String(e.message).split("\n")[0]);
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+  process.exit(77);
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+async function open(query = "") {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", e => page.errors.push(e.message));
+  await page.goto(origin + `?seed=${Seed}` + query);
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  return page;
+}
+
+async function waitForText(page, text) {
+  await page.waitForFunction(t => Module.vpcScreenText().includes(t), { timeout: Patience }, text);
+}
+// Typing only once the program reads, as the native drivers do: a program
+// may drop a key typed before it reads.
+async function waitUntilReading(page) {
+  await page.waitForFunction(() => Module.vpcReading(), { timeout: Patience, polling: 20 });
+}
+async function press(page, ...keys) {
+  for (const key of keys) {
+    await waitUntilReading(page);
+    await page.keyboard.press(key);
+  }
+}
+async function type(page, text) {
+  for (const c of text) await press(page, c === "\r" ? "Enter" : c);
+}
+
+// The F12 picture's pixels, RGBA.
+async function screenshotPixels(page) {
+  return Buffer.from(await page.evaluate(async () => {
+    const url = await Module.vpcScreenshotDataUrl();
+    const image = new Image();
+    await new Promise(resolve => { image.onload = resolve; image.src = url; });
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    return Array.from(g.getImageData(0, 0, c.width, c.height).data);
+  }));
+}
+
+// The native build's picture after the same keys, decoded by the browser.
+async function nativePixels(page, program, script) {
+  const png = path.join(profile, "native.png");
+  execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],
+               { input: script.join("\n") + "\n", env: { ...process.env, VPC_DISK: diskDir, VPC_SEED: String(Seed) },
+                 stdio: ["pipe", "ignore", "inherit"] });
+  const url = "data:image/png;base64," + fs.readFileSync(png).toString("base64");
+  return Buffer.from(await page.evaluate(async url => {
+    const image = new Image();
+    await new Promise(resolve => { image.onload = resolve; image.src = url; });
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext("2d");
+    g.drawImage(image, 0, 0);
+    return Array.from(g.getImageData(0, 0, c.width, c.height).data);
+  }, url));
+}
+
+function differingPixels(a, b) {
+  if (a.length !== b.length) return Infinity;
+  let differ = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differ;
+  return differ;
+}
+
+let failed = 0;
+async function test(name, body) {
+  let page = null;
+  try {
+    await body(p => (page = p));
+    if (page && page.errors.length) throw new Error("the page failed: " + page.errors.join("; "));
+    console.log(`web ${name}: passed`);
+  } catch (e) {
+    ++failed;
+    console.log(`web ${name}: FAILED ${e.message}`);
+  } finally {
+    if (page) await page.close();
+  }
+}
+
+await test("Tessarin's first screen is the native one", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page),
+                                 await nativePixels(page, "TESSARIN.EXE", ["wait from the makers of its programs"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("Vortle started from Tessarin's Run menu is the native one", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "ArrowRight", "Enter");
+  await waitForText(page, "Vortle");
+  await press(page, "Enter");
+  await waitForText(page, "CURRENT SETTINGS");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "key Right", "key Enter", "wait Vortle", "key Enter",
+    "wait CURRENT SETTINGS"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("a setup saved in the page is there after a reload", async keep => {
+  let page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Save Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "KEPT\r");
+  await waitForText(page, "CURRENT SETTINGS");
+  await page.evaluate(() => Module.vpcKeepUserFiles());
+  const saved = await page.evaluate(() => Array.from(FS.readFile("/user/KEPT.VTL")));
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  await waitForText(page, "CURRENT SETTINGS");
+  const kept = await page.evaluate(() => {
+    try { return Array.from(FS.readFile("/user/KEPT.VTL")); } catch (e) { return null; }
+  });
+  if (!kept) throw new Error("KEPT.VTL is gone after the reload");
+  if (Buffer.compare(Buffer.from(kept), Buffer.from(saved)) !== 0) throw new Error("KEPT.VTL changed over the reload");
+  const listed = await page.$eval("#files", e => e.textContent);
+  if (!listed.includes("KEPT.VTL")) throw new Error(`the page does not list KEPT.VTL: "${listed}"`);
+});
+
+await test("a GO picture is mirror-symmetric", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "g");
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await sleep(3000);
+  const p = await screenshotPixels(page);
+  const at = (x, y) => p.readUInt32BE((y * 640 + x) * 4);
+  let uneven = 0, set = 0;
+  for (let y = 1; y < 175; ++y)
+    for (let x = 1; x < 320; ++x) {
+      const c = at(x, y);
+      if (c !== at(640 - x, y) || c !== at(x, 350 - y) || c !== at(640 - x, 350 - y)) ++uneven;
+      if (c !== at(0, 0)) ++set;
+    }
+  if (set < 100) throw new Error(`the picture has only ${set} pixels drawn`);
+  // A picture shot in the middle of one plot leaves a few.
+  if (uneven > 4) throw new Error(`${uneven} sets of mirror points differ`);
+});
+
+await browser.close();
+server.close();
+fs.rmSync(profile, { recursive: true, force: true });
+process.exit(failed);
