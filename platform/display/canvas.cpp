@@ -15,6 +15,7 @@
 #include "platform/display/window_compose.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pause_web.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ EMSCRIPTEN_KEEPALIVE int vpc_canvas_key(const char* code, const char* key, int m
                                      .capsLock = (modifiers & 32) != 0});
     if (!HaveMachine()) return static_cast<int>(CanvasKeyKind::None);
     if (k.kind == CanvasKeyKind::Word) PushKey(k.word);
+    if (k.kind == CanvasKeyKind::Break) RequestBreakAtNextTurn();
     return static_cast<int>(k.kind);
 }
 

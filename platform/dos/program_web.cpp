@@ -17,11 +17,21 @@
 #include "platform/dos/unwind.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pause_web.h"
 #include "platform/video/console.h"
 
 namespace {
 
 std::span<const LinkedProgram> linked;
+
+// Ctrl+Break ends the program running now, as the signal ended its process.
+struct ProgramBroken {};
+[[noreturn]] void BreakTheProgram() {
+    throw ProgramBroken{};
+}
+
+// How a child ended, as DOS tells it: the way in the high byte.
+constexpr uint16_t EndedByBreak = 1;
 
 struct ChildEnd {
     uint32_t generation = 0;
@@ -58,10 +68,25 @@ std::string OwnFile() {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The DOS exit code of the program's run: its own code in the low byte, how
+// it ended in the high byte.
+uint16_t RunToItsEnd(const LinkedProgram& program) {
+    try {
+        const int code = ExitCodeOfCall([&] {
+            program.main();
+            EndProgram(0);
+        });
+        return static_cast<uint16_t>(code & 0xFF);
+    } catch (const ProgramBroken&) {
+        return EndedByBreak << 8;
+    }
+}
+
 } // namespace
 
 void SetLinkedPrograms(std::span<const LinkedProgram> programs) {
     linked = programs;
+    SetBreakHook(BreakTheProgram);
 }
 
 uint16_t CheckProgramFile(const std::string& hostPath) {
@@ -97,16 +122,13 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     PointOwnFileAt(hostPath);
     ResetConsole();
     SetIoChecking(true);
-    const int code = ExitCodeOfCall([&] {
-        program.main();
-        EndProgram(0);
-    });
+    const uint16_t ended = RunToItsEnd(program);
     ClosePrinter();
     PointOwnFileAt(parentFile);
     ResetConsole();
     SetTextAttribute(parentAttribute);
     SetIoChecking(parentChecking);
-    SetChildExitCode(static_cast<uint16_t>(code & 0xFF));
+    SetChildExitCode(ended);
     ResyncGovernor();
     SetLastDosError(0);
 }

@@ -61,8 +61,11 @@ int RunPage(std::span<const LinkedProgram> programs) {
         return 1;
     }
     const int code = ChildExitCode() & 0xFF;
-    ShowPageLine((name + " ended with exit code " + std::to_string(code) +
-                  "; reload the page to start again")
-                     .c_str());
+    const bool broken = ChildExitCode() >> 8 == 1;
+    ShowPageLine(
+        (name +
+         (broken ? " ended by Ctrl+Break" : " ended with exit code " + std::to_string(code)) +
+         "; reload the page to start again")
+            .c_str());
     return code;
 }

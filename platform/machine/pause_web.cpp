@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include "platform/machine/pause.h"
+#include "platform/machine/pause_web.h"
 
 namespace {
 
@@ -43,19 +44,40 @@ constexpr double TurnEveryMs = 16;
 double lastTurn = 0;
 unsigned pollsSinceLook = 0;
 
+bool breakAsked = false;
+void (*breakHook)() = nullptr;
+
+// Back from a turn: a break the page asked for meanwhile ends the program.
+void TurnTaken() {
+    lastTurn = emscripten_get_now();
+    if (breakAsked && breakHook != nullptr) {
+        breakAsked = false;
+        breakHook();
+    }
+}
+
 } // namespace
+
+void RequestBreakAtNextTurn() {
+    breakAsked = true;
+    PageWake();
+}
+
+void SetBreakHook(void (*hook)()) {
+    breakHook = hook;
+}
 
 void PauseFor(uint64_t nanoseconds) {
     // Below a millisecond a timer would oversleep: a message yields instead,
     // and the governor's next look finds what is still owed.
     PagePause(nanoseconds >= 1000000 ? static_cast<double>(nanoseconds) / 1e6 : 0);
-    lastTurn = emscripten_get_now();
+    TurnTaken();
 }
 
 void WaitForWordChange(std::atomic<uint32_t>& word, uint32_t expected, long timeoutMs) {
     if (word.load() != expected) return;
     PagePause(static_cast<double>(timeoutMs));
-    lastTurn = emscripten_get_now();
+    TurnTaken();
 }
 
 void WakeWordWaiters(std::atomic<uint32_t>&) {
@@ -72,5 +94,5 @@ void PollPause() {
     const double now = emscripten_get_now();
     if (now - lastTurn < TurnEveryMs) return;
     PagePause(0);
-    lastTurn = emscripten_get_now();
+    TurnTaken();
 }
