@@ -200,6 +200,53 @@ await test("a GO picture is mirror-symmetric", async keep => {
   if (uneven > 4) throw new Error(`${uneven} sets of mirror points differ`);
 });
 
+await test("a break in a child's picture returns to Tessarin with its prompt", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter", "g");
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await sleep(1000);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Pause");
+  await page.keyboard.up("Control");
+  await waitUntilReading(page);
+  // Tessarin's prompt over the picture Vortle left, in yellow on black.
+  if (!(await page.evaluate(() => Module.vpcGraphics()))) throw new Error("the picture is gone");
+  const p = await screenshotPixels(page);
+  let yellow = 0;
+  for (let y = 23 * 14; y < 24 * 14; ++y)
+    for (let x = 9 * 8; x < 49 * 8; ++x)
+      if (p.readUInt32BE((y * 640 + x) * 4) === 0xFFFF55FF) ++yellow;
+  if (yellow < 100) throw new Error(`the prompt's row has ${yellow} yellow pixels`);
+  await press(page, "ArrowUp");
+  await waitForText(page, "from the makers of its programs");
+  if (await page.evaluate(() => Module.vpcGraphics())) throw new Error("Tessarin's menu is not back in text mode");
+});
+
+await test("a printed document arrives as a download holding its text", async keep => {
+  const page = keep(await open());
+  const downloads = fs.mkdtempSync(path.join(profile, "downloads-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "P", "V");
+  const deadline = Date.now() + Patience;
+  let printed = [];
+  while (Date.now() < deadline) {
+    printed = fs.readdirSync(downloads).filter(n => /^printout-.*\.txt$/.test(n));
+    if (printed.length) break;
+    await sleep(100);
+  }
+  if (printed.length !== 1) throw new Error(`downloads: ${fs.readdirSync(downloads).join(", ") || "none"}`);
+  await sleep(200);
+  const text = fs.readFileSync(path.join(downloads, printed[0]), "utf8");
+  const document = fs.readFileSync(path.join(diskDir, "VORTLE.DOC"), "latin1");
+  const line = document.split("\r\n").find(l => /[A-Za-z]{4}/.test(l));
+  if (!text.includes(line.trim())) throw new Error(`the printout lacks "${line.trim()}"`);
+});
+
 await browser.close();
 server.close();
 fs.rmSync(profile, { recursive: true, force: true });
