@@ -178,6 +178,22 @@ await test("a setup saved in the page is there after a reload", async keep => {
   if (!listed.includes("KEPT.VTL")) throw new Error(`the page does not list KEPT.VTL: "${listed}"`);
 });
 
+await test("a setup loaded in the page is the native screen", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Load Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "A:\\LAGOON\r");
+  await waitForText(page, "9999");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "VORTLE.EXE", [
+    "wait CURRENT SETTINGS", "key Enter", "wait AutoCycle", "key Down", "key Down", "key Down",
+    "key Down", "key Enter", "wait File Name:", "type A:\\LAGOON", "key Enter", "wait 9999"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
 await test("a GO picture is mirror-symmetric", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
