@@ -141,14 +141,29 @@
     tone.stop(audio.currentTime + 0.12);
   }
 
-  function frame(now) {
+  // A frame is asked for when the program has run (at each of its turns),
+  // and for the next change of the blink or cursor; an idle screen asks for
+  // none, and a hidden tab draws nothing.
+  let frameAsked = false, phaseTimer = null;
+  function askFrame() {
+    if (frameAsked || failed) return;
+    frameAsked = true;
     requestAnimationFrame(frame);
+  }
+  document.addEventListener("visibilitychange", () => { if (!document.hidden) askFrame(); });
+
+  function frame(now) {
+    frameAsked = false;
     if (!started || failed || document.hidden) return;
     const at = Module._vpc_canvas_frame(now);
+    const phaseIn = Module._vpc_canvas_next_phase_ms(now);
+    if (phaseIn >= 0 && !phaseTimer)
+      phaseTimer = setTimeout(() => { phaseTimer = null; askFrame(); }, Math.max(1, phaseIn));
     if (at) {
       picture.data.set(HEAPU8.subarray(at, at + 640 * 350 * 4));
       context.putImageData(picture, 0, 0);
       Module.vpcFrames = (Module.vpcFrames || 0) + 1;
+      Module.vpcLastFrameAt = performance.now();
     }
     const rung = Module._vpc_canvas_bells();
     if (rung !== bells) { bells = rung; ring(); }
@@ -218,7 +233,8 @@
     preRun: [startStorage],
     print: text => console.log(text),
     printErr: text => console.warn(text),
-    onRuntimeInitialized: () => { started = true; canvas.focus(); requestAnimationFrame(frame); },
+    onRuntimeInitialized: () => { started = true; canvas.focus(); askFrame(); },
+    vpcTurn: () => askFrame(),
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
     vpcPrinted: text => {
@@ -242,5 +258,8 @@
     vpcGraphics: () => Module._vpc_canvas_graphics() !== 0,
     vpcKeepUserFiles: () => new Promise(resolve => FS.syncfs(false, resolve)),
   };
-  setInterval(() => { if (started) { keepUserFiles(); } }, 5000);
+  // Programs write only in answer to keys, each followed by a keeping; a
+  // page going away keeps what is left.
+  document.addEventListener("visibilitychange", () => { if (started && document.hidden) keepUserFiles(); });
+  window.addEventListener("pagehide", () => { if (started) keepUserFiles(); });
 })();

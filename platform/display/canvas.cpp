@@ -66,6 +66,17 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* vpc_canvas_frame(double nowMs) {
     return canvas.rgba.data();
 }
 
+// Milliseconds from nowMs to the next change of the blink or the cursor
+// that the screen shows; -1 when it shows neither.
+EMSCRIPTEN_KEEPALIVE double vpc_canvas_next_phase_ms(double nowMs) {
+    if (!canvas.started || !ScreenBlinks(*canvas.screen)) return -1;
+    // The cursor's phase turns every 8 adapter frames, the blink's every 16.
+    constexpr double FramesPerTurn = 8;
+    const double frames = nowMs * AdapterFramesPerSecond / 1000;
+    const double next = (static_cast<uint64_t>(frames / FramesPerTurn) + 1) * FramesPerTurn;
+    return next * 1000 / AdapterFramesPerSecond - nowMs;
+}
+
 // The F12 picture: the screen as the window's F12 writes it, 640x350 RGBA.
 EMSCRIPTEN_KEEPALIVE const uint32_t* vpc_canvas_screenshot() {
     if (!HaveMachine()) return nullptr;

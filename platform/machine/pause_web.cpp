@@ -14,6 +14,8 @@ namespace {
 // holds back a timer of 0. (The script is written without arrows, which
 // the C++ formatter would split.)
 EM_ASYNC_JS(void, PagePause, (double ms), {
+    // The program ran since its last turn: the screen may show something new.
+    if (Module.vpcTurn) Module.vpcTurn();
     await new Promise(function(resume) {
         Module.vpcWake = resume;
         if (ms > 0) {
