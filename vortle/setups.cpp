@@ -48,11 +48,6 @@ class IoCheckingOff {
     bool was_;
 };
 
-// The new record goes into a file beside the old one first, with the
-// setup's own name and this extension; the old file is replaced only once
-// the new one is whole.
-constexpr const char* PendingExtension = ".$$$";
-
 } // namespace
 
 SetupBytes EncodeSetupRecord(const SetupRecord& record) {
@@ -150,32 +145,22 @@ void SaveSetup() {
     if (FileExists(path.View()) && !AskYesNo(14, 4, 15, "FILE EXISTS: Replace?")) return;
     const SetupBytes bytes = EncodeSetupRecord(CurrentSetup());
 
-    ShortString<67> dir;
-    ShortString<8> name;
-    ShortString<4> ext;
-    SplitPath(path.View(), dir, name, ext);
-    const ShortString<79> pending(dir.Str() + name.Str() + PendingExtension);
-
+    // The file takes its name only once it is whole and closed, so a
+    // failure on the way leaves the old file as it was.
     const char* failed = nullptr;
     {
         IoCheckingOff checkingOff;
         RecordFile file;
-        CreateRecordFile(file, pending.View(), SetupRecordBytes);
+        CreateRecordFile(file, path.View(), SetupRecordBytes);
         if (Checked() != 0) {
             failed = "Can't Create ";
         } else {
             WriteRecord(file, bytes.data());
             if (Checked() != 0) failed = "Can't Write ";
             CloseRecordFile(file);
-            if (Checked() != 0 && failed == nullptr) failed = "Can't Close ";
-            if (failed == nullptr) {
-                RenameFile(pending.View(), path.View());
-                if (Checked() != 0) failed = "Can't Replace ";
-            }
-            if (failed != nullptr) {
-                EraseFile(pending.View());
-                Checked();
-            }
+            const uint16_t closed = Checked();
+            if (closed != 0 && failed == nullptr)
+                failed = closed == DosAccessDenied ? "Can't Replace " : "Can't Close ";
         }
     }
     if (failed != nullptr) Sorry(failed, path);

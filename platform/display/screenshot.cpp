@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/base/write_all.h"
 
 namespace {
 
@@ -35,6 +38,45 @@ bool WritePng(std::vector<uint8_t>& rgb, FILE* out, const std::string& failure,
     return false;
 }
 
+// A device or a pipe takes no byte for this long: it has stopped taking the picture.
+constexpr int DevicePatienceMs = 30000;
+
+// Opened without waiting, as a program's end must never wait for a pipe that
+// nobody reads; the picture is made whole first and then written out.
+bool WriteToDevice(std::vector<uint8_t>& rgb, const std::string& path, const std::string& failure,
+                   std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = failure + (errno == ENXIO ? "nothing reads the pipe" : std::strerror(errno));
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = GraphicsWidth;
+    image.height = GraphicsHeight;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    bool made = png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr) != 0;
+    if (made) {
+        png.resize(size);
+        made = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+    }
+    const std::string message = image.message;
+    png_image_free(&image);
+    errno = 0;
+    const bool written =
+        made && WriteAll(fd, reinterpret_cast<const char*>(png.data()), size, DevicePatienceMs);
+    const int writeErrno = errno;
+    const bool closed = close(fd) == 0;
+    if (written && closed) return true;
+    error = failure + (!made      ? message
+                       : !written ? (writeErrno == EAGAIN ? "it took nothing for 30 seconds"
+                                                          : std::strerror(writeErrno))
+                                  : std::strerror(errno));
+    return false;
+}
+
 } // namespace
 
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error) {
@@ -50,14 +92,7 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
     // file to replace.
     struct stat named {};
     const bool exists = stat(path.c_str(), &named) == 0;
-    if (exists && !S_ISREG(named.st_mode)) {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr) {
-            error = failure + std::strerror(errno);
-            return false;
-        }
-        return WritePng(rgb, out, failure, error);
-    }
+    if (exists && !S_ISREG(named.st_mode)) return WriteToDevice(rgb, path, failure, error);
     // A file is written beside its place and put there only once complete,
     // so a failure part way never costs the picture that was there before.
     std::string target = path;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/write_all.h"
 #include "platform/display/frontend.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_compose.h"
@@ -89,16 +90,9 @@ std::atomic<bool> sizeChanged{true};
 
 TerminalSession session;
 
+// A terminal given back part way through a frame gets no more of it.
 void WriteFrame(const std::string& text) {
-    const char* data = text.data();
-    std::size_t length = text.size();
-    while (length > 0 && TerminalHeld()) {
-        const ssize_t n = write(STDOUT_FILENO, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    WriteAll(STDOUT_FILENO, text.data(), text.size(), 0, TerminalHeld);
 }
 
 // Takes a consistent copy of the picture when it is time for one and it
@@ -378,15 +372,7 @@ void LeaveLastScreen(Presenter& p) {
     ComposeTextScreen(text, p.caps.depth, lines);
     std::string out;
     WriteFrameAsLines(lines, p.caps.depth, TerminalColourOfText(0, p.caps.depth), out);
-    const char* data = out.data();
-    std::size_t length = out.size();
-    while (length > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 bool StartTerminal(std::string& error) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/base/write_all.h"
+
 namespace {
 
 // The kitty query: a 1x1 image that is only checked (a=q), never kept.
@@ -120,13 +122,7 @@ TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kitty
                             std::string& typed) {
     TerminalAnswers answers;
     const std::string questions = TerminalQuestions(kittyQuestion);
-    std::size_t sent = 0;
-    while (sent < questions.size()) {
-        const ssize_t n = write(outputFd, questions.data() + sent, questions.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return answers;
-        sent += static_cast<std::size_t>(n);
-    }
+    if (!WriteAll(outputFd, questions.data(), questions.size())) return answers;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string pending;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/write_all.h"
 #include "platform/display/terminal_output.h"
 
 namespace {
@@ -48,16 +49,6 @@ CaughtErrors caught;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the give-back runs in signal handlers");
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "so does the error release");
-
-void WriteAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return; // the terminal is gone; nothing more to do for it
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 // The terminal's modes may only be set by the job in the foreground; a
 // background job that tried would be stopped for it.

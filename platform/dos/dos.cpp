@@ -3,18 +3,36 @@
 // checking off, a run-time error with it on).
 #include "platform/dos/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dospath.h"
 #include "platform/dos/runtime.h"
 #include "platform/machine/machine.h"
+
+// A DOS file is a C stream underneath; programs only ever hold it opaquely.
+struct HostStream {
+    std::FILE* file = nullptr;
+    // A file being made: the directory it lies in, its hidden name until
+    // the close and the name it gets then, and whether a write failed (it
+    // then never takes the name).
+    int directory = -1;
+    std::string pendingName;
+    std::string finalName;
+    DrivePath path;
+    bool failed = false;
+};
 
 namespace {
 
@@ -37,10 +55,10 @@ DosRunTime& RunTime() {
 // DOS ends a text file at the first Ctrl+Z, as editors of its day wrote them.
 constexpr int EndOfFileMark = 0x1A;
 
-uint16_t OpenErrorCode(int error, const std::string& hostPath) {
+uint16_t OpenErrorCode(int error, const DrivePath& path) {
     switch (error) {
     case ENOENT:
-        return MissingPathCode(hostPath);
+        return MissingPathCode(path);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -60,41 +78,223 @@ bool IsReadOnlyFile(const struct stat& s) {
     return (s.st_mode & 0222) == 0;
 }
 
-// Opens a DOS file on the host with open(2) flags; nullptr after reporting.
-HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
-    std::string hostPath;
+// What an entry of the drive is, the links in its path followed as far as
+// they stay on the drive. False, with errno, for an entry that is not there.
+bool LookAt(const DrivePath& path, struct stat& s) {
+    const int fd = OpenBeneath(path, O_PATH);
+    if (fd < 0) return false;
+    const bool looked = fstat(fd, &s) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return looked;
+}
+
+// The DOS code that keeps a file service off an entry that is there, or 0
+// for a regular file it may use. Only regular files are files: a pipe or a
+// device found by a DOS name is a file that is not there.
+uint16_t RefusalOf(const struct stat& s, bool writing) {
+    if (S_ISDIR(s.st_mode)) return DosAccessDenied;
+    if (!S_ISREG(s.st_mode)) return DosFileNotFound;
+    if (writing && IsReadOnlyFile(s)) return DosAccessDenied;
+    return 0;
+}
+
+// The hidden names a file being made has until its close. They are no
+// names DOS could hold, so no DOS program ever sees one, and the pid in
+// them tells one whose maker has died.
+constexpr std::string_view PendingPrefix = ".vpc-save-";
+
+std::string PendingName() {
+    uint64_t random = 0;
+    if (getentropy(&random, sizeof random) != 0)
+        random = static_cast<uint64_t>(time(nullptr)) ^ reinterpret_cast<uintptr_t>(&random);
+    char name[64];
+    std::snprintf(name, sizeof name, "%.*s%d-%016llx", static_cast<int>(PendingPrefix.size()),
+                  PendingPrefix.data(), static_cast<int>(getpid()),
+                  static_cast<unsigned long long>(random));
+    return name;
+}
+
+// A file being made by a program that was killed stays behind under its
+// hidden name; the next file made in that directory removes it. Only our
+// own are touched: the name's pattern, a regular file of this user, and a
+// maker that no longer runs.
+void RemoveStaleFiles(int directory) {
+    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (d == nullptr) {
+        if (copy >= 0) close(copy);
+        return;
+    }
+    while (dirent* entry = readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, PendingPrefix.size()) != PendingPrefix) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.data() + PendingPrefix.size(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '-' || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat s;
+        if (fstatat(directory, entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
+            s.st_uid == geteuid())
+            unlinkat(directory, entry->d_name, 0);
+    }
+    closedir(d);
+}
+
+// The place a file service's DOS name stands for, or false after reporting
+// why there is none.
+bool DrivePathOrReport(std::string_view name, DrivePath& path) {
     if (name.empty()) {
+        ReportIoError(DosFileNotFound);
+        return false;
+    }
+    if (!DrivePathOf(name, path)) {
+        ReportIoError(DosPathNotFound);
+        return false;
+    }
+    return true;
+}
+
+HostStream* NewStream(int fd, const char* mode) {
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) {
+        close(fd);
+        ReportIoError(DosTooManyOpenFiles);
+        return nullptr;
+    }
+    HostStream* stream = new HostStream;
+    stream->file = file;
+    return stream;
+}
+
+// Opens an existing DOS file on the host with open(2) flags; nullptr after
+// reporting.
+HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
+    DrivePath path;
+    if (!DrivePathOrReport(name, path)) return nullptr;
+    // Looked at before it is opened: opening a pipe may wait for ever, and
+    // opening a device may act on it.
+    struct stat before;
+    if (!LookAt(path, before)) {
+        ReportIoError(OpenErrorCode(errno, path));
+        return nullptr;
+    }
+    if (const uint16_t refused = RefusalOf(before, (flags & O_ACCMODE) != O_RDONLY)) {
+        ReportIoError(refused);
+        return nullptr;
+    }
+    const int fd = OpenBeneath(path, flags | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        ReportIoError(OpenErrorCode(errno, path));
+        return nullptr;
+    }
+    // Something else may have taken the name in between.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino) {
+        close(fd);
         ReportIoError(DosFileNotFound);
         return nullptr;
     }
-    if (!HostPathOf(name, hostPath)) {
-        ReportIoError(DosPathNotFound);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return NewStream(fd, mode);
+}
+
+// Makes a DOS file anew. Its bytes go to a hidden file of their own beside
+// it, made exclusively, and take the name only at the close, once they are
+// whole and on the disk: a reader of the name finds the old file or the
+// new one, never a part, and a file the name held is lost only when its
+// successor is complete. Of two programs making one name, the last close
+// wins and each file stays whole.
+HostStream* CreateDosFile(std::string_view name) {
+    DrivePath path;
+    if (!DrivePathOrReport(name, path)) return nullptr;
+    if (path.relative.empty()) {
+        ReportIoError(DosAccessDenied); // the drive's root is a directory
         return nullptr;
     }
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    struct stat s;
-    if (stat(hostPath.c_str(), &s) == 0) {
-        if (S_ISDIR(s.st_mode) || (writing && IsReadOnlyFile(s))) {
-            ReportIoError(DosAccessDenied);
+    const int directory = OpenBeneath(path.root, path.Parent(), O_RDONLY | O_DIRECTORY);
+    if (directory < 0) {
+        ReportIoError(errno == EACCES ? DosAccessDenied : DosPathNotFound);
+        return nullptr;
+    }
+    // A link that leads off the drive names nothing there: it is replaced
+    // as a file that is not there would be made, and what it points at is
+    // never touched.
+    struct stat old;
+    const bool replacing = LookAt(path, old);
+    if (replacing) {
+        if (const uint16_t refused = RefusalOf(old, true)) {
+            close(directory);
+            ReportIoError(refused == DosFileNotFound ? DosAccessDenied : refused);
             return nullptr;
         }
     }
-    const int fd = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    RemoveStaleFiles(directory);
+    std::string pending;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        pending = PendingName();
+        fd = openat(directory, pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
-        ReportIoError(OpenErrorCode(errno, hostPath));
+        const int error = errno;
+        close(directory);
+        ReportIoError(error == EMFILE || error == ENFILE ? DosTooManyOpenFiles : DosAccessDenied);
         return nullptr;
     }
-    std::FILE* stream = fdopen(fd, mode);
+    // The new file keeps who may read the old one.
+    if (replacing) fchmod(fd, old.st_mode & 0777);
+    HostStream* stream = NewStream(fd, "w+b");
     if (stream == nullptr) {
-        close(fd);
-        ReportIoError(DosTooManyOpenFiles);
+        unlinkat(directory, pending.c_str(), 0);
+        close(directory);
+        return nullptr;
     }
-    return reinterpret_cast<HostStream*>(stream);
+    stream->directory = directory;
+    stream->pendingName = pending;
+    stream->finalName = path.Name();
+    stream->path = path;
+    return stream;
 }
 
-// A DOS file is a C stream underneath; programs only ever hold it opaquely.
+// Closes a host stream; a file being made takes its name now. The DOS
+// code of a failure, or 0.
+uint16_t CloseStream(HostStream* stream) {
+    uint16_t code = 0;
+    if (stream->directory < 0) {
+        if (std::fclose(stream->file) != 0) code = DiskWriteError;
+    } else {
+        const int directory = stream->directory;
+        const char* pending = stream->pendingName.c_str();
+        bool whole =
+            !stream->failed && std::fflush(stream->file) == 0 && fsync(fileno(stream->file)) == 0;
+        whole = std::fclose(stream->file) == 0 && whole;
+        if (!whole) {
+            code = DiskWriteError;
+        } else {
+            // The name may have been given to a directory or made read-only
+            // since the file was created.
+            struct stat now;
+            if (LookAt(stream->path, now) && RefusalOf(now, true) != 0)
+                code = DosAccessDenied;
+            else if (renameat(directory, pending, directory, stream->finalName.c_str()) != 0)
+                code = errno == ENOSPC || errno == EIO ? DiskWriteError : DosAccessDenied;
+            else
+                fsync(directory); // the new name on the disk, as the bytes are
+        }
+        if (code != 0) unlinkat(directory, pending, 0);
+        close(directory);
+    }
+    delete stream;
+    return code;
+}
+
 template <typename File> std::FILE* Io(const File& file) {
-    return reinterpret_cast<std::FILE*>(file.stream);
+    return file.stream->file;
 }
 
 int PeekByte(std::FILE* stream) {
@@ -103,16 +303,37 @@ int PeekByte(std::FILE* stream) {
     return c;
 }
 
-// DOS made a file of at most eight characters and three of extension,
-// whatever length of name it was given: VERYLONGNAME.VTL became VERYLONG.VTL.
-std::string CutToShortName(std::string_view path) {
-    const std::size_t nameStart = NameStart(path);
-    const std::string_view name = path.substr(nameStart);
-    const std::size_t dot = name.find('.');
-    std::string cut(path.substr(0, nameStart));
-    cut += name.substr(0, std::min<std::size_t>(dot, 8));
-    if (dot != std::string_view::npos) cut += name.substr(dot, 4);
-    return cut;
+// Skips the rest of a line that is longer than a line can hold, up to its
+// end, without reading what a page never shows byte by byte: the file is
+// scanned in blocks, and the holes of a sparse file (nothing but zero
+// bytes, so no line end) are stepped over unread.
+void SkipRestOfLine(std::FILE* stream) {
+    const off_t start = ftello(stream);
+    const int fd = fileno(stream);
+    if (start < 0) return;
+    static constexpr std::size_t BlockBytes = 1 << 16;
+    std::vector<char> block(BlockBytes);
+    off_t at = start;
+    for (;;) {
+        const off_t data = lseek(fd, at, SEEK_DATA);
+        // A file system that keeps no map of holes refuses the question:
+        // everything is read there.
+        if (data < 0 && errno != EINVAL) {
+            if (errno == ENXIO) at = lseek(fd, 0, SEEK_END); // only a hole is left
+            break;
+        }
+        if (data >= 0) at = data;
+        const ssize_t n = pread(fd, block.data(), block.size(), at);
+        if (n <= 0) break;
+        const char* begin = block.data();
+        const char* end = begin + n;
+        const char* stop = std::find_if(begin, end, [](char c) {
+            return c == '\n' || c == '\r' || c == static_cast<char>(EndOfFileMark);
+        });
+        at += stop - begin;
+        if (stop != end) break;
+    }
+    if (at > start) fseeko(stream, at, SEEK_SET);
 }
 
 } // namespace
@@ -167,7 +388,8 @@ String255 ReadTextLine(TextFile& file) {
             if (PeekByte(Io(file)) == '\n') std::getc(Io(file));
             break;
         }
-        line.Append(static_cast<char>(c)); // past 255 the rest of the line is skipped
+        line.Append(static_cast<char>(c));
+        if (line.Length() == String255::capacity) SkipRestOfLine(Io(file));
     }
     if (std::ferror(Io(file))) {
         std::clearerr(Io(file));
@@ -195,8 +417,9 @@ void CloseTextFile(TextFile& file) {
         ReportIoError(FileNotOpen);
         return;
     }
-    std::fclose(Io(file));
+    HostStream* stream = file.stream;
     file.stream = nullptr;
+    CloseStream(stream);
 }
 
 // --- Record files ----------------------------------------------------------
@@ -221,7 +444,7 @@ void OpenRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize
 void CreateRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize) {
     if (file.stream != nullptr) CloseRecordFile(file);
     file.recordSize = recordSize;
-    file.stream = OpenDosFile(CutToShortName(name), O_RDWR | O_CREAT | O_TRUNC, "w+b");
+    file.stream = CreateDosFile(name);
 }
 
 void ReadRecord(RecordFile& file, void* record) {
@@ -250,6 +473,7 @@ void WriteRecord(RecordFile& file, const void* record) {
     const std::size_t put = std::fwrite(record, 1, file.recordSize, Io(file));
     if (put != file.recordSize || std::fflush(Io(file)) != 0) {
         std::clearerr(Io(file));
+        file.stream->failed = true;
         ReportIoError(errno == EBADF ? DosAccessDenied : DiskWriteError);
     }
 }
@@ -259,31 +483,45 @@ void CloseRecordFile(RecordFile& file) {
         ReportIoError(FileNotOpen);
         return;
     }
-    std::FILE* stream = Io(file);
+    HostStream* stream = file.stream;
     file.stream = nullptr;
-    if (std::fclose(stream) != 0) ReportIoError(DiskWriteError);
+    if (const uint16_t code = CloseStream(stream)) ReportIoError(code);
 }
 
 void RenameFile(std::string_view oldName, std::string_view newName) {
-    std::string from, to;
     if (oldName.empty() || newName.empty()) return ReportIoError(DosFileNotFound);
-    if (!HostPathOf(oldName, from) || !HostPathOf(newName, to))
+    DrivePath from, to;
+    if (!DrivePathOf(oldName, from) || !DrivePathOf(newName, to))
         return ReportIoError(DosPathNotFound);
     struct stat s;
-    if (stat(to.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
+    if (!LookAt(from, s)) return ReportIoError(OpenErrorCode(errno, from));
+    if (from.relative.empty() || to.relative.empty() || S_ISDIR(s.st_mode))
         return ReportIoError(DosAccessDenied);
-    if (stat(from.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return ReportIoError(DosAccessDenied);
-    if (std::rename(from.c_str(), to.c_str()) != 0) ReportIoError(OpenErrorCode(errno, from));
+    if (!S_ISREG(s.st_mode)) return ReportIoError(DosFileNotFound);
+    if (LookAt(to, s) && RefusalOf(s, true) != 0) return ReportIoError(DosAccessDenied);
+    const int fromDirectory = OpenBeneath(from.root, from.Parent(), O_PATH | O_DIRECTORY);
+    const int toDirectory = OpenBeneath(to.root, to.Parent(), O_PATH | O_DIRECTORY);
+    if (fromDirectory < 0 || toDirectory < 0) {
+        ReportIoError(DosPathNotFound);
+    } else if (renameat(fromDirectory, from.Name().c_str(), toDirectory, to.Name().c_str()) != 0) {
+        ReportIoError(errno == EXDEV ? DosAccessDenied : OpenErrorCode(errno, from));
+    }
+    if (fromDirectory >= 0) close(fromDirectory);
+    if (toDirectory >= 0) close(toDirectory);
 }
 
 void EraseFile(std::string_view name) {
-    std::string hostPath;
-    if (name.empty()) return ReportIoError(DosFileNotFound);
-    if (!HostPathOf(name, hostPath)) return ReportIoError(DosPathNotFound);
+    DrivePath path;
+    if (!DrivePathOrReport(name, path)) return;
+    // The name goes, never what a link of that name points at.
     struct stat s;
-    if (stat(hostPath.c_str(), &s) == 0 && (S_ISDIR(s.st_mode) || IsReadOnlyFile(s)))
-        return ReportIoError(DosAccessDenied);
-    if (unlink(hostPath.c_str()) != 0) ReportIoError(OpenErrorCode(errno, hostPath));
+    if (!LookAt(path, s)) return ReportIoError(OpenErrorCode(errno, path));
+    if (path.relative.empty()) return ReportIoError(DosAccessDenied);
+    if (const uint16_t refused = RefusalOf(s, true)) return ReportIoError(refused);
+    const int directory = OpenBeneath(path.root, path.Parent(), O_PATH | O_DIRECTORY);
+    if (directory < 0) return ReportIoError(DosPathNotFound);
+    if (unlinkat(directory, path.Name().c_str(), 0) != 0) ReportIoError(OpenErrorCode(errno, path));
+    close(directory);
 }
 
 bool FileExists(std::string_view path) {

@@ -3,6 +3,8 @@
 // backslashes, 8.3 names); the platform maps them onto the host: A: is the
 // disk directory, C: (the current drive) the directory the outermost program
 // was started in, lookups are case-insensitive and '/' works as well as '\'.
+// Only regular files are files, and only on their drive: a pipe, a device,
+// or a link that leads off the drive is a file that is not there.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,10 @@ struct RecordFile {
 // Opens an existing file; ReadWrite (the default) fails on a read-only file.
 void OpenRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize,
                     FileAccess access = FileAccess::ReadWrite);
-// Creates the file (emptied when it exists), named as typed.
+// Creates the file (emptied when it exists), named as DOS made the name.
+// Until its close the old file, if any, stays under the name: the new one
+// takes it at the close, once it is whole, and not at all after a failed
+// write.
 void CreateRecordFile(RecordFile& file, std::string_view name, uint16_t recordSize);
 void ReadRecord(RecordFile& file, void* record); // a short read is error 100
 void WriteRecord(RecordFile& file, const void* record);

@@ -1,17 +1,23 @@
 #include "platform/dos/dospath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/kernel_beneath.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -34,18 +40,154 @@ std::string Join(const std::string& directory, std::string_view name) {
     return path;
 }
 
-bool Exists(const std::string& path) {
-    struct stat s;
-    return lstat(path.c_str(), &s) == 0;
+std::string JoinRelative(const std::string& directory, std::string_view name) {
+    return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
 }
 
-// The host name in directory that a DOS name stands for: the name itself
-// when it exists as typed, else the first (in byte order) that differs only
-// in case. Empty when there is none.
-std::string FindIgnoringCase(const std::string& directory, std::string_view name) {
-    if (Exists(Join(directory, name))) return std::string(name);
-    DIR* d = opendir(directory.c_str());
+// A descriptor closed on every way out.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// --- Beneath a drive's directory ------------------------------------------
+
+std::string Canonical(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) return path;
+    return buffer;
+}
+
+std::atomic<bool> walkBeneath{false};
+
+std::deque<std::string> ComponentsOf(std::string_view path) {
+    std::deque<std::string> components;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        components.emplace_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return components;
+}
+
+// The same resolution by hand, one component at a time, never letting the
+// kernel follow a link itself: each directory is held open once reached,
+// so a component swapped for a link meanwhile fails instead of leading out.
+// An absolute link still leads onto the drive when it names a place under
+// the drive's own directory: it goes on from the root, by what follows.
+int WalkBeneath(int rootFd, const std::string& root, std::string_view relative, int flags,
+                mode_t mode) {
+    constexpr int MostLinks = 40; // as the kernel allows
+    std::vector<int> directories{fcntl(rootFd, F_DUPFD_CLOEXEC, 0)};
+    if (directories.back() < 0) return -1;
+    auto fail = [&](int error) {
+        for (int fd : directories)
+            close(fd);
+        errno = error;
+        return -1;
+    };
+    std::deque<std::string> pending = ComponentsOf(relative);
+    int links = 0;
+    std::string canonicalRoot; // found when an absolute link asks for it
+    while (!pending.empty()) {
+        const std::string name = pending.front();
+        pending.pop_front();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (directories.size() == 1) return fail(EXDEV);
+            close(directories.back());
+            directories.pop_back();
+            continue;
+        }
+        const bool last = std::none_of(pending.begin(), pending.end(),
+                                       [](const std::string& c) { return !c.empty() && c != "."; });
+        struct stat s;
+        if (fstatat(directories.back(), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(s.st_mode)) {
+            if (last && (flags & O_NOFOLLOW) && !(flags & O_PATH)) return fail(ELOOP);
+            if (last && (flags & O_CREAT) && (flags & O_EXCL)) return fail(EEXIST);
+            if (!(last && (flags & O_PATH) && (flags & O_NOFOLLOW))) {
+                if (++links > MostLinks) return fail(ELOOP);
+                char target[PATH_MAX];
+                const ssize_t n =
+                    readlinkat(directories.back(), name.c_str(), target, sizeof target - 1);
+                if (n <= 0) return fail(n == 0 ? ENOENT : errno);
+                std::string_view through(target, static_cast<std::size_t>(n));
+                if (through[0] == '/') {
+                    if (canonicalRoot.empty()) canonicalRoot = Canonical(root);
+                    // The rest of the link below the drive's directory, named
+                    // as the settings name it or as it really is.
+                    auto below = [&through](std::string_view directory) {
+                        while (!directory.empty() && directory.back() == '/')
+                            directory.remove_suffix(1);
+                        if (through.substr(0, directory.size()) != directory) return false;
+                        if (through.size() > directory.size() && through[directory.size()] != '/')
+                            return false;
+                        through.remove_prefix(directory.size());
+                        return true;
+                    };
+                    if (!below(canonicalRoot) && !below(root)) return fail(EXDEV);
+                    while (directories.size() > 1) {
+                        close(directories.back());
+                        directories.pop_back();
+                    }
+                }
+                std::deque<std::string> components = ComponentsOf(through);
+                pending.insert(pending.begin(), components.begin(), components.end());
+                continue;
+            }
+        }
+        if (last) {
+            const int fd =
+                openat(directories.back(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            const int error = errno;
+            for (int d : directories)
+                close(d);
+            errno = error;
+            return fd;
+        }
+        const int next =
+            openat(directories.back(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return fail(errno);
+        directories.push_back(next);
+    }
+    // Nothing, or only "." and ".." were left: the directory reached itself.
+    const int fd = openat(directories.back(), ".", (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
+    const int error = errno;
+    for (int d : directories)
+        close(d);
+    errno = error;
+    return fd;
+}
+
+// --- The names on a drive --------------------------------------------------
+
+// The host name in a directory of the drive that a DOS name stands for: the
+// name itself when it exists as typed, else the first (in byte order) that
+// differs only in case. Empty when there is none.
+std::string FindIgnoringCase(const std::string& root, const std::string& directory,
+                             std::string_view name) {
+    Descriptor dir(OpenBeneath(root, directory, O_RDONLY | O_DIRECTORY));
+    if (dir.Get() < 0) return {};
+    struct stat s;
+    if (fstatat(dir.Get(), std::string(name).c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::string(name);
+    DIR* d = fdopendir(dir.Get());
     if (d == nullptr) return {};
+    dir.Release();
     std::string best;
     while (dirent* entry = readdir(d)) {
         std::string_view candidate = entry->d_name;
@@ -54,6 +196,28 @@ std::string FindIgnoringCase(const std::string& directory, std::string_view name
     }
     closedir(d);
     return best;
+}
+
+// The name DOS made of a typed one: upper case, at most eight characters,
+// then at most three of extension after the first dot (a second dot ends
+// it), so MY.SET.VTL is MY.SET and VERYLONGNAME.VTL is VERYLONG.VTL. Empty
+// for a name DOS could not make: no name before the dot, or a wildcard or
+// a character DOS never allowed in a name.
+std::string DosMadeName(std::string_view typed) {
+    static constexpr std::string_view refused = "*?\"<>|+=;,[]:";
+    for (char c : typed)
+        if (static_cast<unsigned char>(c) < 0x20 || refused.find(c) != std::string_view::npos)
+            return {};
+    const std::size_t dot = typed.find('.');
+    const std::string_view base = typed.substr(0, std::min<std::size_t>(dot, 8));
+    if (base.empty()) return {};
+    std::string made = UpperCaseAscii(base);
+    if (dot != std::string_view::npos) {
+        std::string_view ext = typed.substr(dot + 1);
+        ext = ext.substr(0, std::min<std::size_t>(ext.find('.'), 3));
+        if (!ext.empty()) made += "." + UpperCaseAscii(ext);
+    }
+    return made;
 }
 
 // The host directory of a DOS drive letter, or nullptr for a drive the
@@ -69,12 +233,6 @@ const char* DriveRoot(char letter) {
     default:
         return nullptr;
     }
-}
-
-std::string Canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return path;
-    return buffer;
 }
 
 // The components of an absolute host path below a root, or false when the
@@ -96,6 +254,54 @@ bool ComponentsBelow(const std::string& root, const std::string& path,
 }
 
 } // namespace
+
+std::string DrivePath::Host() const {
+    return relative.empty() ? root : Join(root, relative);
+}
+
+std::string DrivePath::Parent() const {
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string{} : relative.substr(0, slash);
+}
+
+std::string DrivePath::Name() const {
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+void ResolveBeneathByWalking(bool walk) {
+    walkBeneath = walk;
+}
+
+int OpenBeneath(const std::string& root, std::string_view relative, int flags, mode_t mode) {
+    Descriptor rootFd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.Get() < 0) return -1;
+    // Asked once whether the kernel resolves beneath a directory: a kernel
+    // without openat2, or a filter in front of it, may refuse it with any
+    // error, and then every path is walked by hand.
+    static const bool kernelHasIt = [&] {
+        const int probe = KernelOpenBeneath(rootFd.Get(), ".", O_PATH | O_DIRECTORY, 0);
+        if (probe >= 0) close(probe);
+        return probe >= 0;
+    }();
+    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
+    int fd = -1;
+    if (kernelHasIt && !walkBeneath) {
+        fd = KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode);
+        // The kernel refuses every absolute link; the walk takes those that
+        // lead back onto the drive.
+        if (fd < 0 && errno == EXDEV) fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
+    } else {
+        fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
+    }
+    // A path that leads out of the drive names nothing on it.
+    if (fd < 0 && errno == EXDEV) errno = ENOENT;
+    return fd;
+}
+
+int OpenBeneath(const DrivePath& path, int flags, mode_t mode) {
+    return OpenBeneath(path.root, path.relative, flags, mode);
+}
 
 std::string UpperCaseAscii(std::string_view text) {
     std::string upper(text);
@@ -121,7 +327,7 @@ bool IsDosFileName(std::string_view name) {
     return true;
 }
 
-bool HostPathOf(std::string_view dosPath, std::string& hostPath) {
+bool DrivePathOf(std::string_view dosPath, DrivePath& path) {
     // A NUL would end the host name early and name another file.
     if (dosPath.find('\0') != std::string_view::npos) return false;
     char drive = 'C';
@@ -131,11 +337,12 @@ bool HostPathOf(std::string_view dosPath, std::string& hostPath) {
     }
     const char* root = DriveRoot(drive);
     if (root == nullptr) return false;
+    path.root = root;
 
     // Every drive's current directory is its root, so a relative path and
     // one from the root name the same file.
     std::vector<std::string> resolved;
-    bool missing = false; // once a component is missing, the rest stay as typed
+    bool missing = false; // below a missing component nothing exists either
     while (!dosPath.empty()) {
         std::size_t end = 0;
         while (end < dosPath.size() && !IsSeparator(dosPath[end]))
@@ -148,20 +355,41 @@ bool HostPathOf(std::string_view dosPath, std::string& hostPath) {
             missing = false;
             continue;
         }
-        std::string directory = root;
+        std::string directory;
         for (const std::string& r : resolved)
-            directory = Join(directory, r);
-        std::string found = missing ? std::string{} : FindIgnoringCase(directory, component);
+            directory = JoinRelative(directory, r);
+        // A host name of any length is found as it is; a name that is not
+        // there is the one DOS would have made, looked up and created the
+        // same way by every file service.
+        std::string found = missing ? std::string{} : FindIgnoringCase(root, directory, component);
         if (found.empty()) {
-            missing = true;
-            found = component;
+            const std::string made = DosMadeName(component);
+            if (made.empty()) return false;
+            if (!missing && !SameIgnoringCase(made, component))
+                found = FindIgnoringCase(root, directory, made);
+            if (found.empty()) {
+                missing = true;
+                found = made;
+            }
         }
         resolved.push_back(std::move(found));
     }
-    hostPath = root;
+    path.relative.clear();
     for (const std::string& r : resolved)
-        hostPath = Join(hostPath, r);
+        path.relative = JoinRelative(path.relative, r);
     return true;
+}
+
+bool HostPathOf(std::string_view dosPath, std::string& hostPath) {
+    DrivePath path;
+    if (!DrivePathOf(dosPath, path)) return false;
+    hostPath = path.Host();
+    return true;
+}
+
+uint16_t MissingPathCode(const DrivePath& path) {
+    Descriptor parent(OpenBeneath(path.root, path.Parent(), O_PATH | O_DIRECTORY));
+    return parent.Get() >= 0 ? 2 : 3;
 }
 
 uint16_t MissingPathCode(const std::string& hostPath) {

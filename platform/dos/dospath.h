@@ -2,17 +2,47 @@
 // a drive) the directory the outermost program was started in; each drive's
 // current directory is its root. Every component is looked up without
 // regard to case, '/' and '\' both separate, "." and ".." never climb above
-// the drive's root, and a name that does not exist yet is kept as typed.
-// HostPathOf (dos.h) is the mapping itself.
+// the drive's root, and a name that does not exist is the name DOS would
+// have made of it: cut to eight and three, in upper case. HostPathOf
+// (dos.h) is the mapping itself; DrivePathOf gives its two halves, and the
+// files themselves are reached only through OpenBeneath, so that no link
+// takes a DOS path out of its drive.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The DOS code for a host path that could not be found: 2 when the
-// directory it lies in exists, else 3.
+// A DOS path on its drive: the drive's host directory, and the host names
+// below it that the path stands for ("" for the drive's root).
+struct DrivePath {
+    std::string root;
+    std::string relative;
+    std::string Host() const;
+    std::string Parent() const; // relative of the directory the entry lies in
+    std::string Name() const;   // the entry's own host name ("" for the root)
+};
+// False when the path names no place (a drive the machine does not have, a
+// NUL inside it, or a name DOS could not make).
+bool DrivePathOf(std::string_view dosPath, DrivePath& path);
+
+// open(2) of a path beneath a drive's directory: links are followed only as
+// long as they stay inside the drive. A path that would leave it, through
+// an absolute link or one that climbs above the root, fails as ENOENT, a
+// file that is not there. Returns the descriptor, or -1 with errno set.
+int OpenBeneath(const DrivePath& path, int flags, mode_t mode = 0);
+int OpenBeneath(const std::string& root, std::string_view relative, int flags, mode_t mode = 0);
+// The kernel resolves beneath a directory itself where it can (openat2);
+// tests make the platform walk the path component by component instead, as
+// it does on a kernel without it.
+void ResolveBeneathByWalking(bool walk);
+
+// The DOS code for a path that could not be found: 2 when the directory it
+// lies in exists on its drive, else 3.
+uint16_t MissingPathCode(const DrivePath& path);
 uint16_t MissingPathCode(const std::string& hostPath);
 // True for a name DOS could hold: 1 to 8 characters, optionally a dot and 1
 // to 3 more, of the characters DOS allows in names (either case).

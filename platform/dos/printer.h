@@ -2,7 +2,8 @@
 // the printer on LPT1 and so its backend:
 //   "cups"        the CUPS spooler's default destination
 //   "cups:NAME"   the CUPS destination NAME
-//   "auto"        CUPS when it has a default destination, else the file LPT1.PRN
+//   "auto"        CUPS when it has a default destination, else the file LPT1.PRN;
+//                 a spooler that does not answer is a printer that does not
 //   a parallel printer device of the host (/dev/lp0 and the like)
 //   any other name: a file (relative to C:, or an absolute host path) or device
 //   "off" or empty: a printer switched off
@@ -30,12 +31,13 @@ struct PrinterBackend {
     uint8_t (*status)(const char* setting) = nullptr;
 };
 
-// The backend that writes to a file (a name relative to C: or an absolute
-// host path) or to a device. It never waits for a pipe without a reader.
-const PrinterBackend& FilePrinterBackend();
 // Puts a backend in place of the one the setting chooses, for every later
 // opening; nullptr goes back to the setting's choice.
 void SetPrinterBackend(const PrinterBackend* backend);
+// How long a printer may take no byte, or a spooler give no answer to a
+// job, before the print fails as a printer that stopped answering: 30
+// seconds, or the milliseconds given (0 goes back to 30 seconds).
+void SetPrinterPatience(int milliseconds);
 // What the first parallel port's status register reads: bit 3 set when the
 // printer reports no error.
 uint8_t PrinterPortStatus();

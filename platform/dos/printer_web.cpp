@@ -1,58 +1,71 @@
-// LPT1 in the page: each printed document is collected and, when the
-// program closes the printer (or ends), handed to the page's script as one
-// download, a UTF-8 text converted from code page 437 with its form feeds.
+// LPT1 in the page: whatever the printer setting names, each printed
+// document is collected and, at the stream's close (the document's end or
+// the program's), handed to the page's script as one download, a UTF-8
+// text converted from code page 437 with its form feeds kept.
 #include <emscripten.h>
 
 #include <string>
 
-#include "platform/base/codepage437.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
-#include "platform/machine/machine.h"
+#include "platform/dos/printer_backends.h"
 
 namespace {
 
 std::string document;
 
-EM_JS(void, HandDocumentToPage, (const char* text), {
-    if (Module.vpcPrinted) Module.vpcPrinted(UTF8ToString(text));
+EM_JS(void, HandDocumentToPage, (const char* text, std::size_t length), {
+    if (Module.vpcPrinted)
+        Module.vpcPrinted(new TextDecoder().decode(HEAPU8.subarray(text, text + length)));
 });
+
+bool DownloadReady(const char*) {
+    return true;
+}
+
+bool OpenDownload(const char*) {
+    document.clear();
+    return true;
+}
+
+bool WriteDownload(const char* bytes, std::size_t count) {
+    document.append(bytes, count);
+    return true;
+}
+
+bool CloseDownload() {
+    if (!document.empty()) {
+        const std::string text = PrintableUtf8(document);
+        HandDocumentToPage(text.data(), text.size());
+    }
+    document.clear();
+    return true;
+}
+
+const PrinterBackend download{"download", DownloadReady, OpenDownload, WriteDownload,
+                              CloseDownload};
 
 } // namespace
 
-std::string PrintableUtf8(std::string_view cp437) {
-    std::string out;
-    for (const char c : cp437) {
-        const auto byte = static_cast<uint8_t>(c);
-        // Line ends, tabs and form feeds stay what they are; every other
-        // byte is the character the printer's code page gives it.
-        if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f')
-            out += c;
-        else
-            AppendUtf8(out, UnicodeOfCp437(byte));
-    }
-    return out;
+// Every printer the setting could name is the download here.
+const PrinterBackend& FilePrinter() {
+    return download;
 }
-
-uint8_t PrinterPortStatus() {
-    return TheMachine().printerStatus;
+const PrinterBackend& ParallelPrinter() {
+    return download;
 }
-
-void PrinterWrite(std::string_view text) {
-    document += text;
+const PrinterBackend& CupsPrinter() {
+    return download;
 }
-
-void PrinterWriteChar(char c) {
-    document += c;
+const PrinterBackend& SilentSpooler() {
+    return download;
 }
-
-void PrinterWriteLine(std::string_view text) {
-    document += text;
-    document += "\r\n";
+bool IsParallelPrinter(const char*) {
+    return false;
 }
-
-void ClosePrinter() {
-    if (document.empty()) return;
-    HandDocumentToPage(PrintableUtf8(document).c_str());
-    document.clear();
+bool IsCupsSetting(const char*) {
+    return false;
 }
+CupsDefault CupsDefaultDestination() {
+    return CupsDefault::Present;
+}
+void DropAskedPipe() {}

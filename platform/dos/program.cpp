@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +115,24 @@ uint32_t MemoryNeedOf(const std::string& hostPath) {
     return need;
 }
 
+// The host file a DOS program path names, found beneath its drive as
+// every DOS file is: a link that leads off the drive is a program that is
+// not there. Started by the place it was found at, so that no link changed
+// meanwhile can send the start elsewhere. 0, or the DOS code.
+uint16_t ProgramFileOf(std::string_view dosPath, std::string& hostPath) {
+    DrivePath path;
+    if (!DrivePathOf(dosPath, path)) return DosPathNotFound;
+    const int fd = OpenBeneath(path, O_PATH);
+    if (fd < 0) return errno == ENOENT ? MissingPathCode(path) : DosPathNotFound;
+    char found[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), found, sizeof found - 1);
+    close(fd);
+    hostPath =
+        n > 0 && found[0] == '/' ? std::string(found, static_cast<std::size_t>(n)) : path.Host();
+    return 0;
+}
+
 } // namespace
 
 uint16_t CheckProgramFile(const std::string& hostPath) {
@@ -186,8 +206,8 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 void RunProgram(std::string_view path, std::string_view arguments) {
     SetChildExitCode(0);
     std::string hostPath;
-    if (!HostPathOf(path, hostPath)) {
-        SetLastDosError(DosPathNotFound);
+    if (const uint16_t code = ProgramFileOf(path, hostPath); code != 0) {
+        SetLastDosError(code);
         return;
     }
     if (const uint16_t code = CheckProgramFile(hostPath); code != 0) {

@@ -3,6 +3,7 @@
 // the same on every run. Host dot-files are never valid 8.3 names, so they
 // stay out of every search: nothing is ever offered as hidden.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,15 +68,13 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
     const std::size_t nameStart = NameStart(pattern);
     const std::string_view namePattern = pattern.substr(nameStart);
 
-    std::string directory;
-    struct stat s;
-    if (!HostPathOf(pattern.substr(0, nameStart), directory) || stat(directory.c_str(), &s) != 0 ||
-        !S_ISDIR(s.st_mode)) {
-        SetLastDosError(DosPathNotFound);
-        return;
-    }
-    DIR* d = opendir(directory.c_str());
+    DrivePath directory;
+    const int directoryFd = DrivePathOf(pattern.substr(0, nameStart), directory)
+                                ? OpenBeneath(directory, O_RDONLY | O_DIRECTORY)
+                                : -1;
+    DIR* d = directoryFd >= 0 ? fdopendir(directoryFd) : nullptr;
     if (d == nullptr) {
+        if (directoryFd >= 0) close(directoryFd);
         SetLastDosError(DosPathNotFound);
         return;
     }
@@ -88,16 +87,27 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
         const std::string_view hostName = entry->d_name;
         if (labelOnly || namePattern.empty() || !IsDosFileName(hostName)) continue;
         if (!Matches(wanted, PlacesOf(hostName, false))) continue;
-        const std::string hostPath = directory + "/" + std::string(hostName);
+        // A link is listed as what it leads to, and not at all when that
+        // lies off the drive.
         struct stat e;
-        if (stat(hostPath.c_str(), &e) != 0) continue;
+        if (fstatat(directoryFd, entry->d_name, &e, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(e.st_mode)) {
+            DrivePath entryPath = directory;
+            entryPath.relative = (entryPath.relative.empty() ? "" : entryPath.relative + "/") +
+                                 std::string(hostName);
+            const int fd = OpenBeneath(entryPath, O_PATH);
+            if (fd < 0) continue;
+            const bool looked = fstat(fd, &e) == 0;
+            close(fd);
+            if (!looked) continue;
+        }
         uint8_t attribute = 0;
         if (S_ISDIR(e.st_mode)) {
             if ((attributes & AttributeDirectory) == 0) continue;
             attribute = AttributeDirectory;
         } else if (S_ISREG(e.st_mode)) {
             attribute = AttributeArchive;
-            if ((e.st_mode & 0222) == 0 || access(hostPath.c_str(), W_OK) != 0)
+            if ((e.st_mode & 0222) == 0 || faccessat(directoryFd, entry->d_name, W_OK, 0) != 0)
                 attribute |= AttributeReadOnly;
         } else {
             continue; // devices, pipes and sockets have no DOS entry

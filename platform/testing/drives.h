@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/machine/machine.h"
 #include "platform/testing/testing.h"
@@ -68,6 +70,22 @@ struct TemporaryDrives {
         startForMachine.clear();
     }
     static inline void (*extra)(MachineSettings&) = nullptr;
+};
+
+// Links planted in a directory: each name (a path below it) and its target.
+inline void PlantLinks(const std::filesystem::path& directory,
+                       std::initializer_list<std::pair<const char*, std::string>> links) {
+    for (const auto& [name, target] : links)
+        std::filesystem::create_symlink(target, directory / name);
+}
+
+// A failure guard, not a measure: a service that waits for ever ends the
+// test run instead of hanging it.
+struct HangGuard {
+    explicit HangGuard(unsigned seconds) { alarm(seconds); }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
 };
 
 } // namespace testdrives

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -178,20 +184,26 @@ TEST_F(DosFiles, FileExistsNeitherEndsTheProgramNorDisturbsAPendingError) {
     EXPECT_EQ(IoResult(), 2);
 }
 
-TEST_F(DosFiles, ACreatedFileIsNamedAsTypedAndAnExistingOneInAnotherCaseIsReplaced) {
+TEST_F(DosFiles, ACreatedFileIsNamedAsDosMadeItAndAnExistingOneInAnotherCaseIsReplaced) {
     WriteHostFile(drives.start / "OLD.VTL", "old contents");
+    WriteHostFile(drives.start / "mine.vtl", "the user's own, in lower case");
     RecordFile file;
-    CreateRecordFile(file, "Mine.Vtl", 4);
+    CreateRecordFile(file, "New.Vtl", 4);
     WriteRecord(file, "abcd");
-    // Written through at once, before the close.
-    EXPECT_EQ(ReadHostFile(drives.start / "Mine.Vtl"), "abcd");
     CloseRecordFile(file);
+    EXPECT_EQ(ReadHostFile(drives.start / "NEW.VTL"), "abcd");
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "New.Vtl"));
     CreateRecordFile(file, "old.vtl", 2);
     WriteRecord(file, "new");
     CloseRecordFile(file);
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(ReadHostFile(drives.start / "OLD.VTL"), "ne");
     EXPECT_FALSE(std::filesystem::exists(drives.start / "old.vtl"));
+    CreateRecordFile(file, "MINE.VTL", 2);
+    WriteRecord(file, "me");
+    CloseRecordFile(file);
+    EXPECT_EQ(ReadHostFile(drives.start / "mine.vtl"), "me");
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "MINE.VTL"));
 
     CreateRecordFile(file, "NODIR\\NEW.VTL", 4);
     EXPECT_EQ(IoResult(), 3);
@@ -203,9 +215,11 @@ TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
         const char* made;
     } cases[] = {
         {"VERYLONGNAME.VTL", "VERYLONG.VTL"},
-        {"Mine.Text", "Mine.Tex"},
+        {"Mine.Text", "MINE.TEX"},
         {"C:NINECHARS", "NINECHAR"},
         {"A:\\LONGERNAME.VTL", "LONGERNA.VTL"},
+        {"MY.SET.VTL", "MY.SET"},
+        {"a.b.c", "A.B"},
     };
     std::filesystem::create_directories(drives.start);
     for (const auto& c : cases) {
@@ -216,9 +230,17 @@ TEST_F(DosFiles, ACreatedNameIsCutToEightAndThreeAsDosMadeIt) {
         EXPECT_EQ(IoResult(), 0) << c.typed;
         const auto& drive = std::string(c.typed).rfind("A:", 0) == 0 ? drives.disk : drives.start;
         EXPECT_TRUE(std::filesystem::exists(drive / c.made)) << c.typed;
-        EXPECT_TRUE(FileExists(c.made[0] == 'L' ? "A:\\LONGERNA.VTL" : c.made)) << c.typed;
+        // Every service finds the file by the name typed, as DOS cut it.
+        EXPECT_TRUE(FileExists(c.typed)) << c.typed;
     }
     EXPECT_FALSE(std::filesystem::exists(drives.start / "VERYLONGNAME.VTL"));
+    // Exactly the made names, and no file being made is left behind.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(drives.start)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 5u);
 }
 
 TEST_F(DosFiles, ANewMachineStartsWithNoErrorPendingAndCheckingOn) {
@@ -249,19 +271,229 @@ TEST_F(DosFiles, RecordsReadBackWhatWasWrittenInOneOpening) {
     EXPECT_EQ(ReadHostFile(drives.start / "DATA.BIN"), "oneTWO");
 }
 
-TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWrite) {
-    diskForMachine = "/dev";
-    StartTestMachine(UseDrives);
-    SetIoChecking(false);
+// Every file service, once with the kernel resolving beneath a drive and
+// once walking the path by hand as on a kernel without that.
+class DosDriveLinks : public ::testing::TestWithParam<bool> {
+  protected:
+    TemporaryDrives drives;
+    std::filesystem::path outside = MakeTempDirectory("outside");
+    std::filesystem::path beside = drives.start.string() + "-next";
+    void SetUp() override {
+        ResolveBeneathByWalking(GetParam());
+        drives.StartMachine();
+        SetIoChecking(false);
+        WriteHostFile(outside / "SECRET.DOC", "outside the drive\r\n");
+        // A directory whose name begins with the drive's whole name.
+        WriteHostFile(beside / "SECRET.DOC", "outside the drive\r\n");
+        WriteHostFile(drives.start / "SUB" / "REAL.DOC", "inside\r\n");
+        const std::string up = "../" + outside.filename().string();
+        PlantLinks(drives.start, {
+                                     {"IN.DOC", "SUB/REAL.DOC"},
+                                     {"CHAIN.DOC", "IN.DOC"},
+                                     {"ROUND.DOC", "SUB/../SUB/./REAL.DOC"},
+                                     {"SUBLINK", "SUB"},
+                                     {"ABSIN.DOC", (drives.start / "SUB" / "REAL.DOC").string()},
+                                     {"NEXT.DOC", beside.string() + "/SECRET.DOC"},
+                                     {"ABS.DOC", (outside / "SECRET.DOC").string()},
+                                     {"UP.DOC", up + "/SECRET.DOC"},
+                                     {"SUB/DEEP.DOC", "../" + up + "/SECRET.DOC"},
+                                     {"OUTDIR", outside.string()},
+                                     {"UPDIR", up},
+                                     {"ETC.DOC", "/etc/passwd"},
+                                     {"LOOP.DOC", "LOOP.DOC"},
+                                     {"PROC.DOC", "/proc/self/root/etc/passwd"},
+                                 });
+    }
+    void TearDown() override {
+        ResolveBeneathByWalking(false);
+        std::filesystem::remove_all(outside);
+        std::filesystem::remove_all(beside);
+    }
+    // What a DOS program reads of a file: its first line, or the DOS code.
+    std::string Read(const char* name) {
+        TextFile file;
+        OpenTextFile(file, name);
+        if (const uint16_t code = IoResult()) return "error " + std::to_string(code);
+        const std::string line = ReadTextLine(file).Str();
+        CloseTextFile(file);
+        return line;
+    }
+};
+
+TEST_P(DosDriveLinks, ALinkOnTheDriveWorksAndOneLeadingOffItIsAFileThatIsNotThere) {
+    const struct {
+        const char* name;
+        const char* read;
+    } cases[] = {
+        {"IN.DOC", "inside"},
+        {"CHAIN.DOC", "inside"},
+        {"ROUND.DOC", "inside"},
+        {"SUBLINK\\REAL.DOC", "inside"},
+        {"ABSIN.DOC", "inside"},
+        {"NEXT.DOC", "error 2"},
+        {"ABS.DOC", "error 2"},
+        {"UP.DOC", "error 2"},
+        {"SUB\\DEEP.DOC", "error 2"},
+        {"OUTDIR\\SECRET.DOC", "error 3"},
+        {"UPDIR\\SECRET.DOC", "error 3"},
+        {"ETC.DOC", "error 2"},
+        {"PROC.DOC", "error 2"},
+        {"LOOP.DOC", "error 3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.name), c.read) << c.name;
+        EXPECT_EQ(FileExists(c.name), c.read == std::string("inside")) << c.name;
+    }
+    // A listing shows what the drive holds: links as what they lead to.
+    SearchRecord found;
+    std::vector<std::string> names;
+    for (StartFileSearch("*.*", AttributeAnyFile, found); LastDosError() == 0;
+         ContinueFileSearch(found))
+        names.push_back(found.name.Str());
+    EXPECT_EQ(names, (std::vector<std::string>{"ABSIN.DOC", "CHAIN.DOC", "IN.DOC", "ROUND.DOC",
+                                               "SUB", "SUBLINK"}));
+    StartFileSearch("OUTDIR\\*.*", AttributeAnyFile, found);
+    EXPECT_EQ(LastDosError(), DosPathNotFound);
+}
+
+TEST_P(DosDriveLinks, NothingOffTheDriveIsMadeErasedOrRenamed) {
     RecordFile file;
-    OpenRecordFile(file, "A:\\FULL", 16);
-    ASSERT_EQ(IoResult(), 0);
+    for (const char* name : {"OUTDIR\\NEW.DOC", "UPDIR\\NEW.DOC"}) {
+        CreateRecordFile(file, name, 1);
+        EXPECT_EQ(IoResult(), DosPathNotFound) << name;
+    }
+    for (const char* name : {"ABS.DOC", "UP.DOC", "OUTDIR\\SECRET.DOC", "SUB\\DEEP.DOC"}) {
+        EraseFile(name);
+        EXPECT_NE(IoResult(), 0) << name;
+        RenameFile(name, "TAKEN.DOC");
+        EXPECT_NE(IoResult(), 0) << name;
+        RenameFile("SUB\\REAL.DOC", std::string("OUTDIR\\") + name);
+        EXPECT_NE(IoResult(), 0) << name;
+    }
+    // Made over a link that leads off the drive, a file takes the link's
+    // place and what it pointed at stays.
+    CreateRecordFile(file, "ABS.DOC", 3);
+    WriteRecord(file, "new");
+    CloseRecordFile(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(ReadHostFile(drives.start / "ABS.DOC"), "new");
+    EXPECT_EQ(ReadHostFile(outside / "SECRET.DOC"), "outside the drive\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
+                            std::filesystem::directory_iterator()),
+              1);
+    // A link on the drive is erased as a name, never what it leads to.
+    EraseFile("IN.DOC");
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(drives.start / "IN.DOC"));
+    EXPECT_EQ(ReadHostFile(drives.start / "SUB" / "REAL.DOC"), "inside\r\n");
+}
+
+TEST_P(DosDriveLinks, PipesAndDevicesAreNotFilesAndNothingWaitsForThem) {
+    const HangGuard guard(20);
+    ASSERT_EQ(mkfifo((drives.start / "PIPE.DOC").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", drives.start / "ZERO.DOC");
+    std::vector<const char*> names = {"PIPE.DOC", "ZERO.DOC"};
+    if (mknod((drives.start / "NODE.DOC").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        names.push_back("NODE.DOC");
+    for (const char* name : names) {
+        EXPECT_FALSE(FileExists(name)) << name;
+        EXPECT_EQ(Read(name), "error 2") << name;
+        for (FileAccess access :
+             {FileAccess::ReadOnly, FileAccess::WriteOnly, FileAccess::ReadWrite}) {
+            RecordFile file;
+            OpenRecordFile(file, name, 1, access);
+            EXPECT_EQ(IoResult(), DosFileNotFound) << name;
+        }
+        EraseFile(name);
+        EXPECT_EQ(IoResult(), DosFileNotFound) << name;
+        // A pipe or a device on the drive is never replaced by a file made
+        // under its name (a link off the drive would be: it names nothing).
+        if (std::string(name) != "ZERO.DOC") {
+            RecordFile file;
+            CreateRecordFile(file, name, 1);
+            EXPECT_EQ(IoResult(), DosAccessDenied) << name;
+        }
+    }
+    EXPECT_EQ(std::filesystem::status(drives.start / "PIPE.DOC").type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.start / "ZERO.DOC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolving, DosDriveLinks, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByWalking" : "ByKernel"; });
+
+TEST_F(DosFiles, TwoProgramsMakingOneFileLeaveItWholeAndTheLastCloseWins) {
+    // Each maker writes its own byte; a reader polling the name meanwhile
+    // finds either whole file, and never an empty or a short one.
+    constexpr int Rounds = 300;
+    constexpr uint16_t Bytes = 4096;
+    WriteHostFile(drives.start / "SHARED.DAT", std::string(Bytes, 'o'));
+    pid_t makers[2];
+    for (int m = 0; m < 2; ++m) {
+        makers[m] = fork();
+        if (makers[m] == 0) {
+            const std::string record(Bytes, static_cast<char>('a' + m));
+            for (int i = 0; i < Rounds; ++i) {
+                RecordFile file;
+                CreateRecordFile(file, "shared.dat", Bytes);
+                WriteRecord(file, record.data());
+                CloseRecordFile(file);
+                if (IoResult() != 0) _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    int torn = 0, reads = 0;
+    auto running = [&] {
+        int live = 0;
+        for (pid_t p : makers)
+            live += waitpid(p, nullptr, WNOHANG) == 0;
+        return live > 0;
+    };
+    do {
+        const std::string seen = ReadHostFile(drives.start / "SHARED.DAT");
+        ++reads;
+        if (seen.size() != Bytes || seen.find_first_not_of(seen[0]) != std::string::npos) ++torn;
+    } while (running());
+    int status = 0;
+    for (pid_t p : makers)
+        waitpid(p, &status, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    const std::string last = ReadHostFile(drives.start / "SHARED.DAT");
+    EXPECT_TRUE(last == std::string(Bytes, 'a') || last == std::string(Bytes, 'b'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {
+    TemporaryDrives drives;
+    drives.StartMachine();
+    SetIoChecking(false);
+    WriteHostFile(drives.start / "FULL.DAT", "old");
+    // A file size limit stands in for a full disk: the write stops short.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    RecordFile file;
+    CreateRecordFile(file, "FULL.DAT", 16);
+    EXPECT_EQ(IoResult(), 0);
     const char record[16] = {};
     WriteRecord(file, record);
-    EXPECT_EQ(IoResult(), 101);
+    const uint16_t written = IoResult();
     CloseRecordFile(file);
-    IoResult();
-    diskForMachine.clear();
+    const uint16_t closed = IoResult();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(written, 101);
+    EXPECT_EQ(closed, 101);
+    EXPECT_EQ(ReadHostFile(drives.start / "FULL.DAT"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(DosFileErrors, WithCheckingOnAnErrorEndsTheProgramWithARunTimeError) {

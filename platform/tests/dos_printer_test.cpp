@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
-#include "platform/machine/machine.h"
 #include "platform/dos/printer.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -130,6 +133,38 @@ TEST_F(DosPrinter, WithoutASettingItPrintsToTheFileWhenCupsHasNoDefaultPrinter) 
     ClosePrinter();
     unsetenv("CUPS_SERVER");
     EXPECT_EQ(ReadHostFile(drives.start / "LPT1.PRN"), "auto\r\n");
+}
+
+// A spooler that takes the connection and never answers (a listening
+// socket nobody reads): the default question goes unanswered, so the
+// printer does not answer either, and no document goes to a file instead.
+TEST_F(DosPrinter, ASpoolerThatNeverAnswersIsAPrinterThatDoesNotAnswerNotAFile) {
+    const std::string address = (drives.start / "silent-cups.sock").string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    ASSERT_LT(address.size(), sizeof where.sun_path);
+    std::memcpy(where.sun_path, address.c_str(), address.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    setenv("CUPS_SERVER", address.c_str(), 1);
+    SetPrinterPatience(300);
+    for (const char* setting : {"auto", "cups", "cups:lpt"}) {
+        StartWithPrinter(setting);
+        EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusOff) << setting;
+        EXPECT_EQ(UncheckedWrite("lost"), DeviceWriteFault) << setting;
+        ClosePrinter();
+    }
+    SetPrinterPatience(0);
+    unsetenv("CUPS_SERVER");
+    close(listener);
+    EXPECT_FALSE(std::filesystem::exists(drives.start / "LPT1.PRN"));
+    // Asking the spooler leaves the program's SIGPIPE as it was, for the
+    // programs it starts too.
+    struct sigaction pipe {};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    EXPECT_EQ(pipe.sa_handler, SIG_DFL);
 }
 
 TEST(PrinterText, CodePage437BecomesUtf8AndControlCharactersStay) {

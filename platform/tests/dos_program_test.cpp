@@ -68,6 +68,26 @@ TEST_F(DosRunProgram, AFileThatCannotBeStartedGivesItsDosCode) {
     }
 }
 
+TEST_F(DosRunProgram, AProgramFileIsFoundOnlyOnItsDrive) {
+    const std::filesystem::path outside = MakeTempDirectory("outside");
+    WriteHostFile(outside / "RUN.EXE", "#!/bin/sh\nexit 5\n", 0755);
+    WriteHostFile(drives.disk / "BIN" / "RUN.EXE", "#!/bin/sh\nexit 6\n", 0755);
+    std::filesystem::create_symlink(outside / "RUN.EXE", drives.disk / "OUT.EXE");
+    std::filesystem::create_symlink("../" + outside.filename().string() + "/RUN.EXE",
+                                    drives.disk / "UP.EXE");
+    std::filesystem::create_symlink("BIN/RUN.EXE", drives.disk / "IN.EXE");
+    const struct {
+        const char* path;
+        uint16_t error, exitCode;
+    } cases[] = {{"A:\\OUT.EXE", 2, 0}, {"A:\\UP.EXE", 2, 0}, {"A:\\IN.EXE", 0, 6}};
+    for (const auto& k : cases) {
+        RunProgram(k.path, "");
+        EXPECT_EQ(LastDosError(), k.error) << k.path;
+        EXPECT_EQ(ChildExitCode(), k.exitCode) << k.path;
+    }
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(DosRunProgram, ChildExitCodeTellsTheCodeAndHowTheChildEnded) {
     WriteHostFile(drives.disk / "SEVEN.EXE", "#!/bin/sh\nexit 7\n", 0755);
     WriteHostFile(drives.disk / "CRASH.EXE", "#!/bin/sh\nkill -SEGV $$\n", 0755);

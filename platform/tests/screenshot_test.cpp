@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,52 +205,104 @@ TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
     EXPECT_GT(red, 100);
 }
 
+// The probe program, started with no display asked for and no terminal, so
+// headless, with its last screen to go to a screenshot.
+class HeadlessProbe {
+  public:
+    // Started and ready; false when it could not be.
+    bool Start(const std::string& screenshot) {
+        int out[2], errors[2];
+        if (pipe(out) != 0 || pipe(errors) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            unsetenv("VPC_DISPLAY");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("VPC_MACHINE_FD");
+            setenv("VPC_SCREENSHOT", screenshot.c_str(), 1);
+            setenv("PROBE_SAYS_READY", "1", 1);
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            dup2(out[1], 1);
+            dup2(errors[1], 2);
+            execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        close(errors[1]);
+        out_ = out[0];
+        errors_ = errors[0];
+        char ready[64] = {};
+        return read(out_, ready, sizeof ready - 1) > 0 && std::string(ready) == "probe ready\n";
+    }
+
+    // Sends SIGTERM and waits for the end, but not for ever: a run that
+    // hangs is killed, and ended says whether it ended by itself. Returns
+    // what it wrote to standard error.
+    std::string Terminate(int& status, bool& ended) {
+        kill(pid_, SIGTERM);
+        pid_t gone = 0;
+        for (int tenths = 0; tenths < 200 && (gone = waitpid(pid_, &status, WNOHANG)) == 0;
+             ++tenths)
+            usleep(100000);
+        ended = gone == pid_;
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(errors_, buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        close(out_);
+        close(errors_);
+        return said;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1, errors_ = -1;
+};
+
 // Killed, a headless run still leaves its last screen: the picture is made
 // after the handler, on the way out, and the run still ends by the signal.
 // Started with no display asked for and no terminal, it says what it chose.
 TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
     const std::string path = File("killed.png");
-    int out[2], errors[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(errors), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        unsetenv("VPC_DISPLAY");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("VPC_MACHINE_FD");
-        setenv("VPC_SCREENSHOT", path.c_str(), 1);
-        setenv("PROBE_SAYS_READY", "1", 1);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(errors[1], 2);
-        execl(VPC_PROBE, VPC_PROBE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    close(errors[1]);
-    char ready[64] = {};
-    ASSERT_GT(read(out[0], ready, sizeof ready - 1), 0);
-    EXPECT_STREQ(ready, "probe ready\n");
-    kill(child, SIGTERM);
+    HeadlessProbe probe;
+    ASSERT_TRUE(probe.Start(path));
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    bool ended = false;
+    const std::string said = probe.Terminate(status, ended);
+    ASSERT_TRUE(ended);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    close(errors[0]);
     EXPECT_NE(said.find("running headless"), std::string::npos) << said;
     EXPECT_NE(said.find("standard input and output are not a terminal"), std::string::npos) << said;
     EXPECT_NE(said.find("VPC_DISPLAY="), std::string::npos) << "how to choose another" << said;
     const Picture p = ReadPng(path);
     ASSERT_EQ(p.width, 640u) << "the screenshot was written";
     EXPECT_EQ(p.At(600, 300), TextColourRgb(1)) << "the probe's blue screen";
+}
+
+// A named pipe that nobody reads as the picture's place: the end does not
+// wait for a reader; the picture fails in one line and the run still ends
+// by its signal.
+TEST_F(Screenshot_, APipeWithoutAReaderIsAFailedScreenshotAndTheEndGoesOn) {
+    const std::string path = File("screen.fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    HeadlessProbe probe;
+    ASSERT_TRUE(probe.Start(path));
+    int status = 0;
+    bool ended = false;
+    const std::string said = probe.Terminate(status, ended);
+    EXPECT_TRUE(ended) << "the end waited for a reader";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const std::string line =
+        "vpc: cannot write the screenshot " + path + ": nothing reads the pipe\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_fifo(path)) << "the pipe is never replaced";
 }
 
 } // namespace

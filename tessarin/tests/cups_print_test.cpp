@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/printer_backends.h"
 #include "tessarin/documents.h"
 
 extern char** environ;
@@ -31,6 +32,7 @@ class OwnCupsd {
     ~OwnCupsd() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
+            kill(pid_, SIGCONT); // a stopped daemon ends only once it runs
             int status;
             waitpid(pid_, &status, 0);
         }
@@ -91,6 +93,10 @@ class OwnCupsd {
         return "cupsd did not come up: " + LastLogLine();
     }
 
+    // The daemon stops answering (it is stopped) and, continued, answers again.
+    void Stop() const { kill(pid_, SIGSTOP); }
+    void Continue() const { kill(pid_, SIGCONT); }
+
     fs::path Output(const std::string& queue) const { return root_ / (queue + ".prn"); }
 
     // What reached a queue's device once it holds count bytes.
@@ -101,6 +107,16 @@ class OwnCupsd {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return bytes;
+    }
+
+    // Whether what reached a queue's device comes to end with a text.
+    bool PrintedEndsWith(const std::string& queue, const std::string& tail) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!testdrives::ReadHostFile(Output(queue)).ends_with(tail)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
   private:
@@ -195,6 +211,44 @@ TEST_F(CupsPrintTest, AQueueThatRefusesJobsOrIsStoppedOrMissingDoesNotAnswer) {
     }
     EXPECT_FALSE(fs::exists(cupsd.Output("refuser")));
     EXPECT_FALSE(fs::exists(cupsd.Output("stopped")));
+}
+
+// The spooler's own printer, with the spooler stopped as soon as the job is
+// open: whatever follows meets a spooler that takes no more and says nothing.
+const OwnCupsd* stoppedAfterOpening = nullptr;
+const PrinterBackend StopsMidJob{
+    "cups", [](const char* setting) { return CupsPrinter().ready(setting); },
+    [](const char* setting) {
+        const bool opened = CupsPrinter().open(setting);
+        if (opened) stoppedAfterOpening->Stop();
+        return opened;
+    },
+    [](const char* bytes, std::size_t count) { return CupsPrinter().write(bytes, count); },
+    [] { return CupsPrinter().close(); }};
+
+TEST_F(CupsPrintTest, ASpoolerThatStopsMidJobIsAPrinterThatStoppedAnswering) {
+    UsePrinter("cups:lpt");
+    // More than the connection holds, so that the sending itself waits.
+    Put("VORTLE.DOC", NumberedLines(60000));
+    stoppedAfterOpening = &cupsd;
+    SetPrinterBackend(&StopsMidJob);
+    SetPrinterPatience(300); // a test's patience; the printer's own is half a minute
+    KeyScript script;
+    script << Look() << Esc;
+    const std::vector<Snapshot> seen = script.Run([] { PrintDocument("Vortle"); });
+    SetPrinterPatience(0);
+    SetPrinterBackend(nullptr);
+    cupsd.Continue();
+    ASSERT_EQ(seen.size(), 1u);
+    std::string text;
+    for (int row = 1; row <= 25; ++row)
+        text += seen[0].Text(1, row, 80);
+    EXPECT_NE(text.find("SORRY Printer stopped answering (LPT1:)"), std::string::npos) << text;
+    // Tessarin goes on, and so does the spooler once it answers again.
+    Put("VORTLE.DOC", "after\r\n");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    PrintDocument("Vortle");
+    EXPECT_TRUE(cupsd.PrintedEndsWith("lpt", PrintedPage({"after"}) + "\f"));
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // Documents shown a page at a time and printed, as the user sees them and
 // as the printer receives them.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,26 +118,81 @@ std::string ScreenTextOf(const Snapshot& s) {
     return text;
 }
 
-TEST_F(DocumentTest, AMissingOrUnreadableDocumentGetsItsMessageAndTessarinGoesOn) {
-    // /proc/self/mem opens like any file and fails at the first read.
-    std::filesystem::create_symlink("/proc/self/mem", drives.disk / "FROSTLIN.DOC");
-    const struct {
-        const char* name;
-        const char* message;
-    } cases[] = {{"Caromy", "SORRY Can't find file: A:\\Caromy.DOC"},
-                 {"Frostlin", "SORRY Can't read file: A:\\Frostlin.DOC"}};
-    for (const auto& c : cases) {
+TEST_F(DocumentTest, OnlyARegularFileOnTheDiskIsADocumentAndOthersAreReportedAtOnce) {
+    // A link off the drive, a named pipe (whose opening would wait for a
+    // writer for ever), a device reached by a link and, where the test may
+    // make one, a device node on the disk itself: none is a document.
+    const testdrives::HangGuard guard(20);
+    std::filesystem::create_symlink("/etc/passwd", drives.disk / "FROSTLIN.DOC");
+    ASSERT_EQ(mkfifo((drives.disk / "PIPEWYN.DOC").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", drives.disk / "DUNELOT.DOC");
+    std::vector<std::string> names = {"Caromy", "Frostlin", "Pipewyn", "Dunelot"};
+    if (mknod((drives.disk / "INVOICE.DOC").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        names.push_back("Invoice");
+    for (const std::string& name : names) {
+        const std::string message = "SORRY Can't find file: A:\\" + name + ".DOC";
         for (void (*operation)(const ShortString<8>&) : {ShowDocument, PrintDocument}) {
             ShowLauncherScreen();
             KeyScript script;
             script << Look() << Esc;
-            const std::vector<Snapshot> seen = script.Run([&] { operation(c.name); });
+            const std::vector<Snapshot> seen = script.Run([&] { operation(ShortString<8>(name)); });
             ASSERT_EQ(seen.size(), 1u);
-            EXPECT_NE(ScreenTextOf(seen[0]).find(c.message), std::string::npos)
+            EXPECT_NE(ScreenTextOf(seen[0]).find(message), std::string::npos)
                 << ScreenTextOf(seen[0]);
             EXPECT_EQ(TakeSnapshot().cells, before.cells);
         }
     }
+}
+
+TEST_F(DocumentTest, ADocumentThatFailsToReadGetsItsMessageAndTessarinGoesOn) {
+    // /proc/self/mem opens like any file and fails at the first read.
+    StartMachine(
+        [](MachineSettings& s) { std::snprintf(s.diskDir, sizeof s.diskDir, "/proc/self"); });
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Esc;
+    const std::vector<Snapshot> seen = script.Run([] { DocumentViewer("A:\\MEM"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(ScreenTextOf(seen[0]).find("SORRY Can't read file: A:\\MEM"), std::string::npos)
+        << ScreenTextOf(seen[0]);
+    EXPECT_EQ(TakeSnapshot().cells, before.cells);
+}
+
+TEST_F(DocumentTest, ALinkThatStaysOnTheDiskIsTheDocumentItLeadsTo) {
+    Put("TEXTS/VORTLE.TXT", "through a link\r\n");
+    std::filesystem::create_symlink("TEXTS/../TEXTS/VORTLE.TXT", drives.disk / "VORTLE.DOC");
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Esc;
+    const std::vector<Snapshot> pages = script.Run([] { ShowDocument("Vortle"); });
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 1), Padded("through a link"));
+}
+
+TEST_F(DocumentTest, AHugeDocumentPagesAsASmallOneDoes) {
+    // One line of sixteen gigabytes of zero bytes, a hole of the file: the
+    // page shows its first 76 and goes on after its end. Read byte by byte
+    // that took minutes; the guard ends the run long before.
+    const testdrives::HangGuard guard(60);
+    const std::filesystem::path big = drives.disk / "VORTLE.DOC";
+    Put("VORTLE.DOC", "first\r\n");
+    constexpr off_t Hole = off_t{16} << 30;
+    {
+        std::FILE* f = std::fopen(big.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fseeko(f, 7 + Hole, SEEK_SET), 0);
+        std::fputs("\r\nlast\r\n", f);
+        std::fclose(f);
+    }
+    ShowLauncherScreen();
+    KeyScript script;
+    script << Look() << Plain('x');
+    const std::vector<Snapshot> pages = script.Run([] { ShowDocument("Vortle"); });
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextRow(pages[0], 1), Padded("first"));
+    EXPECT_EQ(TextRow(pages[0], 2), std::string(76, '\0'));
+    EXPECT_EQ(TextRow(pages[0], 3), Padded("last"));
+    EXPECT_EQ(TextRow(pages[0], 22), Padded(std::string(21, ' ') + Prompt));
 }
 
 // A printer that keeps what reaches it and what the screen showed meanwhile.

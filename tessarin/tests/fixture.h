@@ -47,9 +47,13 @@ class TessarinTest : public ::testing::Test {
     void Put(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
         testdrives::WriteHostFile(drives.disk / name, bytes, mode);
     }
-    // A program file of the disk under the name Tessarin asks for.
+    // A program file of the disk under the name Tessarin asks for. A link
+    // would lead off the drive, where no program is found: a hard link, or
+    // a copy across file systems.
     void PutProgram(const std::string& name, const std::string& builtName) {
-        std::filesystem::create_symlink(BuiltDisk() / builtName, drives.disk / name);
+        std::error_code linkFailed;
+        std::filesystem::create_hard_link(BuiltDisk() / builtName, drives.disk / name, linkFailed);
+        if (linkFailed) std::filesystem::copy_file(BuiltDisk() / builtName, drives.disk / name);
     }
 };
 

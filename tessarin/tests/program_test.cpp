@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -134,6 +135,34 @@ TEST(TessarinProgram, ABreakInAPictureLeavesThePromptOverThePictureThenTheMenuCo
     ASSERT_TRUE(WaitForText(run, 16, 25, "Tessarin", Patience));
     EXPECT_EQ(TheMachine().displayMode, ColourTextMode);
     EXPECT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    Type('F');
+    Type('Q');
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 0);
+}
+
+TEST(TessarinProgram, APipeOrADeviceAsADocumentIsReportedAtOnce) {
+    DiskCopy disk({"TESSARIN.EXE"});
+    ASSERT_EQ(mkfifo((disk.drives.disk / "VORTLE.DOC").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", disk.drives.disk / "FROSTLIN.DOC");
+    std::filesystem::create_symlink("/etc/passwd", disk.drives.disk / "CAROMY.DOC");
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE", testdrives::UseDrives)) << run.error;
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    for (const char* name : {"Vortle", "Frostlin", "Caromy"}) {
+        for (char menu : {'D', 'P'}) {
+            // A key typed before the menu reads is dropped, as the PC did.
+            for (char key : {menu, name[0]}) {
+                ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+                Type(key);
+            }
+            const std::string message = std::string("SORRY Can't find file: A:\\") + name + ".DOC";
+            EXPECT_TRUE(WaitForTextAnywhere(run, message, Patience)) << message << "\n"
+                                                                     << ScreenDump();
+            ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+            PushKey(KeyWordForCharacter(KeyEsc));
+        }
+    }
     Type('F');
     Type('Q');
     ASSERT_TRUE(WaitForExit(run, Patience));

@@ -3,8 +3,12 @@
 #include "vortle/program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "fixture.h"
 #include "platform/machine/keyboard.h"
 #include "platform/testing/driver.h"
+#include "platform/testing/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"
 
@@ -283,6 +288,47 @@ TEST(VortleExe, TheDiskCarriesSampleSetupsThatLoad) {
     ASSERT_TRUE(WaitForText(run, 33, 14, "9999", Patience)); // its Echo
     EXPECT_EQ(ScreenText(33, 11, 4), "3000");
     StopProgramRun(run);
+}
+
+// A menu command of the File pull-down, from the menu screen: the bar
+// moves by rows from the item chosen last, then Enter.
+void ChooseFileItem(ProgramRun& run, int rows) {
+    OpenFileMenu(run);
+    for (int i = 0; i < std::abs(rows); ++i)
+        Type(run, ExtendedKeyWord(rows > 0 ? ScanDown : ScanUp));
+    Type(run, KeyWordForCharacter(KeyEnter));
+    ASSERT_TRUE(WaitForTextAnywhere(run, "File Name:", Patience)) << ScreenDump();
+    ASSERT_TRUE(WaitUntilReading(run));
+}
+
+TEST(VortleExe, APipeOrADeviceAsASetupIsAFileThatIsNotThereAtOnce) {
+    testdrives::TemporaryDrives drives;
+    ASSERT_EQ(mkfifo((drives.disk / "PIPE.VTL").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", drives.disk / "ZERO.VTL");
+    testdrives::diskForMachine = drives.disk.string();
+    testdrives::startForMachine = drives.start.string();
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", testdrives::UseDrives)) << run.error;
+    const struct {
+        int rows; // from AutoCycle to Load Set Up, and on
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {4, "A:\\PIPE\r", "SORRY! Can't Find A:\\PIPE.VTL"},
+        {0, "A:\\ZERO\r", "SORRY! Can't Find A:\\ZERO.VTL"},
+        {-1, "A:\\PIPE\r", "SORRY! Can't Create A:\\PIPE.VTL"},
+    };
+    for (const auto& c : cases) {
+        ChooseFileItem(run, c.rows);
+        TypeText(c.typed);
+        EXPECT_TRUE(WaitForTextAnywhere(run, c.message, Patience)) << c.message << "\n"
+                                                                   << ScreenDump();
+        Type(run, KeyWordForCharacter(KeyEsc));
+    }
+    ASSERT_TRUE(WaitForMenuScreen(run));
+    StopProgramRun(run);
+    EXPECT_EQ(std::filesystem::status(drives.disk / "PIPE.VTL").type(),
+              std::filesystem::file_type::fifo);
 }
 
 } // namespace

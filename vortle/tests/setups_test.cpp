@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +26,14 @@ class VortleSetups : public VortleTest {
         ShowVortleMenuScreen();
     }
     std::filesystem::path OnC(const std::string& name) const { return drives.start / name; }
+    // Every name on C:, hidden ones too, in order.
+    std::vector<std::string> HostNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(drives.start))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 int RowWith(const Snapshot& s, const std::string& text) {
@@ -69,13 +81,23 @@ void Save(const char* typed) {
     script.Run(SaveSetup);
 }
 
+// A save of a name that is there: true when it asked whether to replace
+// the file before the answer was typed.
+bool SaveAskedAboutReplacing(const char* typed, char answer) {
+    KeyScript script;
+    script << Then(typed) << Enter << Look() << Plain(answer);
+    const auto looks = script.Run(SaveSetup);
+    return looks.size() == 1 && RowWith(looks[0], "FILE EXISTS: Replace?") != 0;
+}
+
 TEST_F(VortleSetups, ASavedSetupHoldsTheRecordByteForByte) {
     SetDistinctState();
     Save("mine.txt");
-    const std::string bytes = ReadHostFile(OnC("mine.VTL"));
+    // Made as DOS made it, and nothing else beside it.
+    const std::string bytes = ReadHostFile(OnC("MINE.VTL"));
     ASSERT_EQ(bytes.size(), 61u);
     EXPECT_EQ(bytes, DistinctRecord());
-    EXPECT_FALSE(std::filesystem::exists(OnC("mine.$$$")));
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MINE.VTL"});
 }
 
 TEST_F(VortleSetups, TypedNamesBecomeSetupPaths) {
@@ -145,22 +167,13 @@ TEST_F(VortleSetups, AShortOrMissingFileIsReportedAndChangesNothing) {
 
 TEST_F(VortleSetups, TheSecondSaveAsksBeforeReplacing) {
     Save("twice");
-    const std::string first = ReadHostFile(OnC("twice.VTL"));
+    const std::string first = ReadHostFile(OnC("TWICE.VTL"));
     SetDistinctState();
-    {
-        KeyScript script;
-        script << Then("TWICE") << Enter << Look() << Plain('n');
-        const auto looks = script.Run(SaveSetup);
-        ASSERT_EQ(looks.size(), 1u);
-        EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
-    }
-    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), first);
-    {
-        KeyScript script;
-        script << Then("twice") << Enter << Plain('y');
-        script.Run(SaveSetup);
-    }
-    EXPECT_EQ(ReadHostFile(OnC("twice.VTL")), DistinctRecord());
+    EXPECT_TRUE(SaveAskedAboutReplacing("TWICE", 'n'));
+    EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), first);
+    EXPECT_TRUE(SaveAskedAboutReplacing("twice", 'y'));
+    EXPECT_EQ(ReadHostFile(OnC("TWICE.VTL")), DistinctRecord());
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"TWICE.VTL"});
 }
 
 struct FailedSave {
@@ -172,30 +185,85 @@ struct FailedSave {
 
 TEST_F(VortleSetups, AFailedSaveLeavesTheOldFileWhole) {
     const FailedSave cases[] = {
-        {"the new file cannot be made",
-         [](const std::filesystem::path& c) { std::filesystem::create_directories(c / "OLD.$$$"); },
+        {"the name is a directory's",
+         [](const std::filesystem::path& c) {
+             std::filesystem::remove(c / "OLD.VTL");
+             std::filesystem::create_directories(c / "OLD.VTL");
+         },
          "old", "SORRY! Can't Create old.VTL"},
         {"the old file is read-only",
          [](const std::filesystem::path& c) {
              std::filesystem::permissions(c / "OLD.VTL", std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::group_read);
          },
-         "old", "SORRY! Can't Replace old.VTL"},
+         "old", "SORRY! Can't Create old.VTL"},
     };
     for (const FailedSave& c : cases) {
         WriteHostFile(OnC("OLD.VTL"), "the user's old setup, 61 bytes long, which must stay whole");
         const std::string old = ReadHostFile(OnC("OLD.VTL"));
         c.arrange(drives.start);
         KeyScript script;
-        script << Then(c.typed) << Enter << Plain('y') << Look() << Esc;
+        script << Then(c.typed) << Enter << Look() << Esc;
         const auto looks = script.Run(SaveSetup);
         ASSERT_FALSE(looks.empty()) << c.name;
         EXPECT_NE(RowWith(looks.back(), c.message), 0) << c.name;
-        EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old) << c.name;
-        EXPECT_FALSE(std::filesystem::is_regular_file(OnC("old.$$$"))) << c.name;
-        std::filesystem::remove_all(OnC("OLD.$$$"));
-        std::filesystem::remove(OnC("OLD.VTL"));
+        if (std::filesystem::is_regular_file(OnC("OLD.VTL"))) {
+            EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old) << c.name;
+        }
+        EXPECT_EQ(HostNames(), std::vector<std::string>{"OLD.VTL"}) << c.name;
+        std::filesystem::remove_all(OnC("OLD.VTL"));
     }
+}
+
+TEST_F(VortleSetups, ADottedNameAsksAboutTheFileItWouldReplace) {
+    // DOS makes MY.SET of MY.SET.VTL: that is the file the save replaces,
+    // so that is the file the question is about.
+    WriteHostFile(OnC("MY.SET"), "the user's own file");
+    SetDistinctState();
+    EXPECT_TRUE(SaveAskedAboutReplacing("MY.SET.VTL", 'n'));
+    EXPECT_EQ(ReadHostFile(OnC("MY.SET")), "the user's own file");
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
+    EXPECT_TRUE(SaveAskedAboutReplacing("MY.SET.VTL", 'y'));
+    EXPECT_EQ(ReadHostFile(OnC("MY.SET")), DistinctRecord());
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"MY.SET"});
+    SetupRecord record{};
+    EXPECT_EQ(ReadSetupFile("MY.SET.VTL", record), SetupLoaded);
+}
+
+TEST_F(VortleSetups, ASaveTouchesNoOtherNameBesideItsOwn) {
+    // A link planted under the name a save once wrote through, a user's own
+    // file of that name, and files others are making or were making when
+    // they were killed: only our own dead ones go.
+    const std::filesystem::path outside = testdrives::MakeTempDirectory("outside");
+    WriteHostFile(outside / "victim", "outside the drive");
+    std::filesystem::create_symlink(outside / "victim", OnC("MINE.$$$"));
+    WriteHostFile(OnC("NEW1.$$$"), "the user's own");
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = ".vpc-save-" + std::to_string(dead) + "-00000000000000ab";
+    const std::string living = ".vpc-save-1-00000000000000cd";
+    WriteHostFile(OnC(stale), "half");
+    WriteHostFile(OnC(living), "being made");
+    SetDistinctState();
+    Save("MINE");
+    Save("new1");
+    EXPECT_EQ(ReadHostFile(outside / "victim"), "outside the drive");
+    EXPECT_TRUE(std::filesystem::is_symlink(OnC("MINE.$$$")));
+    EXPECT_EQ(ReadHostFile(OnC("NEW1.$$$")), "the user's own");
+    EXPECT_EQ(ReadHostFile(OnC("MINE.VTL")), DistinctRecord());
+    EXPECT_EQ(ReadHostFile(OnC("NEW1.VTL")), DistinctRecord());
+    EXPECT_EQ(HostNames(),
+              (std::vector<std::string>{living, "MINE.$$$", "MINE.VTL", "NEW1.$$$", "NEW1.VTL"}));
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(VortleSetups, ASaveOverAFileOfAnotherCaseReplacesItInPlace) {
+    WriteHostFile(OnC("mine.vtl"), DistinctRecord());
+    EXPECT_TRUE(SaveAskedAboutReplacing("Mine", 'y'));
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"mine.vtl"});
+    const SetupBytes saved = EncodeSetupRecord(CurrentSetup());
+    EXPECT_EQ(ReadHostFile(OnC("mine.vtl")), std::string(saved.begin(), saved.end()));
 }
 
 TEST_F(VortleSetups, SavingIntoAMissingDirectoryIsReported) {
