@@ -132,7 +132,7 @@ web_tests() {
             return 0
         fi
     fi
-    cp web/tests/page_test.mjs "$driver/"
+    cp web/tests/*.mjs "$driver/"
     local log status=0
     log=$(mktemp)
     node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk 2>&1 | tee "$log" ||

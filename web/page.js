@@ -13,7 +13,11 @@
   let started = false;
   let failed = false;
 
-  function showLine(text) { lineSpan.textContent = text; }
+  // A setting's message names the URL's word the user wrote, not the variable.
+  function showLine(text) {
+    lineSpan.textContent = text.replace(/VPC_(PROGRAM|SEED|SPEED|ADAPTER|MEMORY)=/g,
+                                        (_, word) => word.toLowerCase() + "=");
+  }
   function note(text) { noteSpan.textContent = text; }
 
   // The page's own failure replaces the screen with words, never a blank page.

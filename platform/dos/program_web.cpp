@@ -33,16 +33,6 @@ struct ProgramBroken {};
 // How a child ended, as DOS tells it: the way in the high byte.
 constexpr uint16_t EndedByBreak = 1;
 
-struct ChildEnd {
-    uint32_t generation = 0;
-    uint16_t code = 0;
-};
-ChildEnd lastChild;
-
-void SetChildExitCode(uint16_t code) {
-    lastChild = {MachineGeneration(), code};
-}
-
 const LinkedProgram* LinkedProgramOf(const std::string& hostPath) {
     const std::size_t slash = hostPath.rfind('/');
     std::string name = hostPath.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -131,8 +121,4 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     SetChildExitCode(ended);
     ResyncGovernor();
     SetLastDosError(0);
-}
-
-uint16_t ChildExitCode() {
-    return lastChild.generation == MachineGeneration() ? lastChild.code : 0;
 }

@@ -7,29 +7,13 @@
 // menu waits.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium, serve } from "./browser.mjs";
 
 const [webDir, benchDir, frostbench] = process.argv.slice(2).map(p => path.resolve(p));
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-  const root = name.startsWith("/bench/") ? benchDir : webDir;
-  const file = path.join(root, name.replace(/^\/bench\//, "/") === "/" ? "index.html" : name.replace(/^\/bench\//, "/"));
-  if (!fs.existsSync(file) || fs.statSync(file).isDirectory()) { response.writeHead(404); response.end(); return; }
-  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vpc-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+const { server, origin } = await serve({ "/bench/": benchDir, "/": webDir });
+const { browser, profile } = await launchChromium();
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 const median = v => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const firstScreen = () => Module.vpcScreenText && Module.vpcScreenText().includes("from the makers of its programs") &&

@@ -5,44 +5,20 @@
 // native build's (vpcrun --png on a headless machine) pixel for pixel.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchChromium, pngPixels, serve } from "./browser.mjs";
 
 const [webDir, vpcrun, diskDir] = process.argv.slice(2).map(p => path.resolve(p));
 const Patience = 20000;
 const Seed = 1987;
 
-// A plain static server, as any host would be: no special headers.
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-  const file = path.join(webDir, name === "/" ? "index.html" : name);
-  if (!file.startsWith(webDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}/`;
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vpc-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-let browser;
+const { server, origin } = await serve({ "/": webDir });
+let browser, profile;
 try {
-  browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-                                     timeout: 60000 });
+  ({ browser, profile } = await launchChromium());
 } catch (e) {
   console.log("Web tests skipped: Chromium did not start: " + String(e.message).split("\n")[0]);
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
   process.exit(77);
 }
 
@@ -77,36 +53,16 @@ async function type(page, text) {
 
 // The F12 picture's pixels, RGBA.
 async function screenshotPixels(page) {
-  return Buffer.from(await page.evaluate(async () => {
-    const url = await Module.vpcScreenshotDataUrl();
-    const image = new Image();
-    await new Promise(resolve => { image.onload = resolve; image.src = url; });
-    const c = document.createElement("canvas");
-    c.width = image.width;
-    c.height = image.height;
-    const g = c.getContext("2d");
-    g.drawImage(image, 0, 0);
-    return Array.from(g.getImageData(0, 0, c.width, c.height).data);
-  }));
+  return pngPixels(page, await page.evaluate(() => Module.vpcScreenshotDataUrl()));
 }
 
-// The native build's picture after the same keys, decoded by the browser.
+// The native build's picture after the same keys.
 async function nativePixels(page, program, script) {
   const png = path.join(profile, "native.png");
   execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],
                { input: script.join("\n") + "\n", env: { ...process.env, VPC_DISK: diskDir, VPC_SEED: String(Seed) },
                  stdio: ["pipe", "ignore", "inherit"] });
-  const url = "data:image/png;base64," + fs.readFileSync(png).toString("base64");
-  return Buffer.from(await page.evaluate(async url => {
-    const image = new Image();
-    await new Promise(resolve => { image.onload = resolve; image.src = url; });
-    const c = document.createElement("canvas");
-    c.width = image.width;
-    c.height = image.height;
-    const g = c.getContext("2d");
-    g.drawImage(image, 0, 0);
-    return Array.from(g.getImageData(0, 0, c.width, c.height).data);
-  }, url));
+  return pngPixels(page, "data:image/png;base64," + fs.readFileSync(png).toString("base64"));
 }
 
 function differingPixels(a, b) {
