@@ -1,22 +1,23 @@
-// The page's module: every program of the disk linked in, started on one
-// machine by the page's own start.
+// The page's module: every program file of the disk linked in, each by its
+// own main (renamed by the build, see CMakeLists.txt), started on one machine
+// by the page's own start.
 #include "platform/host/page.h"
 
-// Each program's whole run, as its own main calls it. Declared here rather
-// than by the programs' headers, whose own names (QuitCommand, ...) are
-// each program's and meet only in this file.
-void RunLauncher();
-void VortleMain();
-void FrostlinMain();
+int TessarinProgramFile(int argc, char** argv);
+int VortleProgramFile(int argc, char** argv);
+int FrostlinProgramFile(int argc, char** argv);
+int CaromyProgramFile(int argc, char** argv);
+int DunelotProgramFile(int argc, char** argv);
+int PipewynProgramFile(int argc, char** argv);
 
 namespace {
 
 // The memory needs are what each program file states natively (its main's
 // PROGRAM_MEMORY_NEED), so RunProgram refuses the same starts in the page.
 constexpr LinkedProgram programs[] = {
-    {"TESSARIN.EXE", RunLauncher, 48},
-    {"VORTLE.EXE", VortleMain, 96},
-    {"FROSTLIN.EXE", FrostlinMain, 112},
+    {"TESSARIN.EXE", TessarinProgramFile, 48},  {"VORTLE.EXE", VortleProgramFile, 96},
+    {"FROSTLIN.EXE", FrostlinProgramFile, 112}, {"CAROMY.EXE", CaromyProgramFile, 32},
+    {"DUNELOT.EXE", DunelotProgramFile, 32},    {"PIPEWYN.EXE", PipewynProgramFile, 32},
 };
 
 } // namespace

@@ -10,7 +10,9 @@
 
 struct LinkedProgram {
     const char* fileName; // as on the disk, e.g. "VORTLE.EXE"
-    void (*main)();
+    // The program file's own main, renamed in the module; it runs the
+    // program through RunOnMachine as an attached program does.
+    int (*main)(int argc, char** argv);
     uint32_t memoryKb; // what the program file states natively
 };
 

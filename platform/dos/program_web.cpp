@@ -63,7 +63,9 @@ std::string OwnFile() {
 uint16_t RunToItsEnd(const LinkedProgram& program) {
     try {
         const int code = ExitCodeOfCall([&] {
-            program.main();
+            std::string name = program.fileName;
+            char* argv[] = {name.data(), nullptr};
+            program.main(1, argv);
             EndProgram(0);
         });
         return static_cast<uint16_t>(code & 0xFF);

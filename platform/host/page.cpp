@@ -10,6 +10,7 @@
 #include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos/unwind.h"
+#include "platform/host/host.h"
 #include "platform/host/settings.h"
 #include "platform/machine/machine.h"
 #include "platform/video/console.h"
@@ -21,6 +22,15 @@ EM_JS(void, ShowPageLine, (const char* line), {
 });
 
 } // namespace
+
+// A program's start in the page: on the page's machine, as a program a
+// parent started natively attaches to its parent's; its end unwinds to
+// RunProgram.
+int RunOnMachine(int, char**, void (*programMain)()) {
+    ResetConsole();
+    programMain();
+    EndProgram(0);
+}
 
 int RunPage(std::span<const LinkedProgram> programs) {
     MachineSettings settings;

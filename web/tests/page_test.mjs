@@ -111,6 +111,19 @@ await test("Vortle started from Tessarin's Run menu is the native one", async ke
   if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
 });
 
+await test("a stand-in started from Tessarin is the native one, and back", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "C");
+  await waitForText(page, "CAROMY is not on this copy of the disk.");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "type R", "type C", "wait CAROMY is not on this copy"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+  await press(page, "Enter");
+  await waitForText(page, "from the makers of its programs");
+});
+
 await test("a setup saved in the page is there after a reload", async keep => {
   let page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
