@@ -163,6 +163,23 @@ await test("a setup loaded in the page is the native screen", async keep => {
   if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
 });
 
+await test("an uploaded setup lands on drive C: under its DOS name and loads", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  const upload = path.join(profile, "from a friend.vtl");
+  fs.copyFileSync(path.join(diskDir, "LAGOON.VTL"), upload);
+  const input = await page.$("#upload");
+  await input.uploadFile(upload);
+  await page.waitForFunction(() => { try { return FS.stat("/user/FROMAFRI.VTL").size > 0; } catch (e) { return false; } },
+                             { timeout: Patience });
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Load Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "FROMAFRI\r");
+  await waitForText(page, "9999"); // LAGOON's Echo
+});
+
 await test("a GO picture is mirror-symmetric", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
