@@ -1,18 +1,93 @@
 #include "platform/display/frontend.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Set before the front end's thread starts: that thread may stop it (Ctrl+C
-// on the host) as soon as it runs, and a signal handler may restore it.
-std::atomic<const FrontEnd*> running{nullptr};
+// The front end shown, from its start to its stop. A stop may come from any
+// thread (the front end's own, on Ctrl+C at the host's keyboard), from a
+// signal's ending thread while the program ends too, and from a forked child,
+// which must leave its parent's display alone.
+struct Lifecycle {
+    // Held by a start or a stop from beginning to end: a second stop waits
+    // until the display is given back.
+    std::mutex stopping;
+    // Set before the front end opens: a signal handler may give its display
+    // back, and its thread may stop it, as soon as they run.
+    std::atomic<const FrontEnd*> shown{nullptr};
+    std::atomic<pid_t> owner{0};
+    std::thread thread;
+    std::atomic<std::thread::id> threadId{}; // set by the thread itself, read by it at once
+    std::atomic<bool> stopRequested{false};
+    bool exitHookInstalled = false;
+
+    // The thread says how its open went.
+    std::mutex opening;
+    std::condition_variable opened;
+    bool openDone = false;
+    bool openOk = false;
+    std::string openError;
+};
+
+Lifecycle lifecycle;
 void (*breakHandler)() = nullptr;
+
+void ReportOpen(bool ok, const std::string& error) {
+    std::lock_guard<std::mutex> lock(lifecycle.opening);
+    lifecycle.openDone = true;
+    lifecycle.openOk = ok;
+    lifecycle.openError = error;
+    lifecycle.opened.notify_all();
+}
+
+void RunFrontEnd(const FrontEnd* shown) {
+    lifecycle.threadId.store(std::this_thread::get_id());
+    // Named, so its cost can be told from the program's (tools/termbench).
+    const std::string name = std::string("vpc-") + shown->name;
+    pthread_setname_np(pthread_self(), name.c_str());
+    std::string error;
+    const bool ok = shown->open(error);
+    ReportOpen(ok, error);
+    if (!ok) return;
+    shown->run(lifecycle.stopRequested);
+    if (shown->close) shown->close();
+}
+
+// Under the stopping lock.
+bool Open(const FrontEnd& shown, std::string& error) {
+    lifecycle.shown.store(&shown);
+    lifecycle.stopRequested.store(false);
+    lifecycle.owner.store(getpid());
+    bool ok = true;
+    if (shown.run == nullptr) {
+        ok = shown.open(error);
+    } else {
+        {
+            std::lock_guard<std::mutex> opening(lifecycle.opening);
+            lifecycle.openDone = false;
+        }
+        lifecycle.thread = std::thread(RunFrontEnd, &shown);
+        std::unique_lock<std::mutex> opening(lifecycle.opening);
+        lifecycle.opened.wait(opening, [] { return lifecycle.openDone; });
+        ok = lifecycle.openOk;
+        if (!ok) {
+            error = lifecycle.openError;
+            opening.unlock();
+            lifecycle.thread.join();
+            lifecycle.threadId.store(std::thread::id());
+        }
+    }
+    if (!ok) lifecycle.shown.store(nullptr);
+    return ok;
+}
 
 } // namespace
 
@@ -37,7 +112,9 @@ DisplayKind ChooseDisplay(DisplayKind asked) {
     return DisplayKind::Headless;
 }
 
-bool StartFrontEnd(DisplayKind kind, std::string& error) {
+bool StartFrontEnd(DisplayKind& kind, std::string& error) {
+    std::lock_guard<std::mutex> lock(lifecycle.stopping);
+    if (lifecycle.shown.load() != nullptr) return true;
     const FrontEnd* chosen = &HeadlessFrontEnd();
     if (kind == DisplayKind::Terminal) chosen = &TerminalFrontEnd();
     if (kind == DisplayKind::Window) {
@@ -47,30 +124,57 @@ bool StartFrontEnd(DisplayKind kind, std::string& error) {
             return false;
         }
     }
-    running.store(chosen);
-    if (!chosen->start(error)) {
-        running.store(nullptr);
-        // A display that was only guessed at (a stale DISPLAY, say) is no
-        // reason to fail: the user asked for nothing and gets the next best.
+    if (!Open(*chosen, error)) {
+        // A display that was only guessed at (a stale DISPLAY, no SDL2) is
+        // no reason to fail: the user asked for nothing and gets the next best.
         if (kind != DisplayKind::Window || TheMachine().settings.display != DisplayKind::Auto)
             return false;
-        chosen = WhyNoTerminal().empty() ? &TerminalFrontEnd() : &HeadlessFrontEnd();
         error.clear();
-        running.store(chosen);
-        if (!chosen->start(error)) {
-            running.store(nullptr);
+        kind = WhyNoTerminal().empty() ? DisplayKind::Terminal : DisplayKind::Headless;
+        if (!Open(kind == DisplayKind::Terminal ? TerminalFrontEnd() : HeadlessFrontEnd(), error))
             return false;
-        }
     }
+    // The safety net for a way out that does not pass through the stop.
+    if (!lifecycle.exitHookInstalled) lifecycle.exitHookInstalled = std::atexit(StopFrontEnd) == 0;
     return true;
 }
 
 void StopFrontEnd() {
-    if (const FrontEnd* stopping = running.exchange(nullptr)) stopping->stop();
+    if (getpid() != lifecycle.owner.load()) return; // a forked child owns no display
+    const bool onItsThread = std::this_thread::get_id() == lifecycle.threadId.load();
+    std::unique_lock<std::mutex> lock(lifecycle.stopping, std::defer_lock);
+    if (onItsThread) {
+        // Another thread is stopping the front end and will join this one:
+        // all this thread may do is leave its loop.
+        if (!lock.try_lock()) {
+            lifecycle.stopRequested.store(true);
+            return;
+        }
+    } else {
+        lock.lock();
+    }
+    const FrontEnd* shown = lifecycle.shown.load();
+    if (shown == nullptr) return;
+    lifecycle.stopRequested.store(true);
+    if (onItsThread) {
+        // The end was asked for on this thread, which cannot wait for itself;
+        // the process ends with it.
+        lifecycle.thread.detach();
+        if (shown->emergencyRestore) shown->emergencyRestore();
+    } else if (lifecycle.thread.joinable()) {
+        if (shown->wake) shown->wake();
+        lifecycle.thread.join();
+        lifecycle.threadId.store(std::thread::id());
+    } else if (shown->close) {
+        shown->close();
+    }
+    lifecycle.shown.store(nullptr);
 }
 
 void EmergencyRestoreFrontEnd() {
-    if (const FrontEnd* shown = running.load()) shown->emergencyRestore();
+    if (const FrontEnd* shown = lifecycle.shown.load()) {
+        if (shown->emergencyRestore) shown->emergencyRestore();
+    }
 }
 
 void RequestBreak() {

@@ -1,18 +1,31 @@
 // Front ends present the machine (text screen, graphics, bell) and feed its
-// keyboard, each on a thread of its own. Only the host process runs one.
+// keyboard, the window and the terminal each on a thread of its own. Only
+// the host process runs one.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/machine/machine.h"
 
+// A front end fills in the hooks; its thread, who may stop it and the stop
+// at exit are frontend.cpp's alone.
 struct FrontEnd {
-    const char* name;
-    // Takes over the display and starts the front end's thread.
-    bool (*start)(std::string& error);
-    // Stops the thread and gives the display back. Called once per start.
-    void (*stop)();
-    // Gives the display back from a signal handler: async-signal-safe only.
+    const char* name; // its thread is vpc-name
+    // Takes over the display, on the front end's thread before run. False,
+    // with a message and nothing left to close, when it cannot.
+    bool (*open)(std::string& error);
+    // The thread's loop, until stop is set. Null: a front end without a
+    // thread, opened and closed by whoever starts and stops it.
+    void (*run)(const std::atomic<bool>& stop);
+    // Wakes run, from another thread, so it sees stop.
+    void (*wake)();
+    // Gives the display back: on the thread after run, or at the stop for a
+    // front end without one.
+    void (*close)();
+    // Gives the display back from a signal handler, or at once when the end
+    // comes on the front end's own thread: async-signal-safe only. Null
+    // where nothing outlives the process.
     void (*emergencyRestore)();
 };
 
@@ -28,7 +41,11 @@ DisplayKind ChooseDisplay(DisplayKind asked);
 // Why the terminal display cannot run here, or empty when it can.
 std::string WhyNoTerminal();
 
-bool StartFrontEnd(DisplayKind kind, std::string& error);
+// kind becomes the display that started: a window only guessed at (Auto)
+// gives way to the next best where it cannot open.
+bool StartFrontEnd(DisplayKind& kind, std::string& error);
+// From any thread, its own included, and again at exit; a forked child's
+// stop does nothing.
 void StopFrontEnd();
 void EmergencyRestoreFrontEnd();
 

@@ -11,22 +11,21 @@ namespace {
 // program ends: the only way to see what a headless run showed.
 std::string screenshotPath;
 
-bool StartHeadless(std::string&) {
+bool OpenHeadless(std::string&) {
     const char* path = std::getenv("VPC_SCREENSHOT");
     screenshotPath = path != nullptr ? path : "";
     return true;
 }
 
-void StopHeadless() {
+void CloseHeadless() {
     if (screenshotPath.empty() || !HaveMachine()) return;
     std::string error;
     if (!WriteScreenshot(TheMachine(), screenshotPath, error))
         std::fprintf(stderr, "vpc: %s\n", error.c_str());
 }
 
-void RestoreHeadless() {}
-
-const FrontEnd headless{"headless", StartHeadless, StopHeadless, RestoreHeadless};
+// No thread: it shows nothing, and the keys come from whoever drives it.
+const FrontEnd headless{"headless", OpenHeadless, nullptr, nullptr, CloseHeadless, nullptr};
 
 } // namespace
 

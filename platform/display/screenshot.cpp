@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/base/write_all.h"
 
@@ -137,4 +138,18 @@ bool WriteScreenshot(const std::string& path, std::string& error) {
         return false;
     }
     return WriteScreenshot(TheMachine(), path, error);
+}
+
+std::string NewScreenshotPath(const std::string& directory, std::time_t when) {
+    namespace fs = std::filesystem;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path dir = directory;
+    fs::path path = dir / ("vpc-" + std::string(stamp) + ".png");
+    std::error_code ignored;
+    for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
+        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    return path.string();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,8 @@ std::vector<uint32_t> RenderScreen(const Machine& m);
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error);
 // The same for the machine this process runs on.
 bool WriteScreenshot(const std::string& path, std::string& error);
+
+// Where a screenshot taken at when goes in directory: vpc-YYYYMMDD-HHMMSS.png
+// by the local time, with -2, -3, ... after it where that name is taken, so
+// a picture never replaces an older one.
+std::string NewScreenshotPath(const std::string& directory, std::time_t when);

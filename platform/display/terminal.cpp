@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +42,8 @@ constexpr int FramesBeforeIdle = 60;
 // A picture being drawn is sent at most 15 times a second, so a fast
 // drawing cannot flood the terminal.
 constexpr auto PictureInterval = std::chrono::milliseconds(66);
+// A program that draws without waiting for a key is shown after this.
+constexpr auto FirstScreenWait = std::chrono::milliseconds(500);
 constexpr auto EscapeTimeout = std::chrono::milliseconds(EscapeTimeoutMilliseconds);
 
 struct Presenter {
@@ -57,6 +58,11 @@ struct Presenter {
     TerminalFrame frame;
     TerminalSize size;
     uint32_t bellsRung = 0;
+    // Nothing is sent before the program's first screen: until the program
+    // first waits for a key, or at the latest at firstScreenLatest for one
+    // that draws without waiting.
+    uint32_t keyReadsAtStart = 0;
+    Clock::time_point firstScreenLatest;
     // The picture last composed: an unchanged picture costs one comparison.
     bool pictureKnown = false;
     Clock::time_point pictureTime;
@@ -69,18 +75,13 @@ struct Presenter {
     std::string out;
 };
 
+// What lives beyond one frame: the wake pipe, the presenter, the caught
+// standard error and the job-control handlers' predecessors.
 struct TerminalSession {
-    std::mutex stopping;
-    bool running = false;
-    pid_t owner = 0;
-    std::thread thread;
-    std::atomic<std::thread::id> threadId; // set by the thread itself, read by it at once
-    std::atomic<bool> stopRequested{false};
     int wakeRead = -1, wakeWrite = -1;
-    bool exitHookInstalled = false;
     Presenter* presenter = nullptr;
     int caughtErrors = -1; // standard error while the terminal is held, or -1
-    // The actions the job-control handlers replaced, put back at the stop.
+    // The actions the job-control handlers replaced, put back at the close.
     struct sigaction before[5] = {};
     bool handled[5] = {};
 };
@@ -219,12 +220,18 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
     return static_cast<int>(wait.count());
 }
 
-void RunTerminal() {
-    session.threadId.store(std::this_thread::get_id());
+// Whether the program's first screen is there to be sent: the terminal's
+// first frame is that, not the blank screen the machine starts with.
+bool FirstScreenReady(const Presenter& p, const Machine& m, Clock::time_point now) {
+    return m.keyReadsBlocked.load() != p.keyReadsAtStart || now >= p.firstScreenLatest;
+}
+
+void RunTerminal(const std::atomic<bool>& stop) {
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;
     bool inputOpen = true;
+    bool firstScreen = false;
     Clock::time_point nextFrame = Clock::now();
     Clock::time_point escapeDeadline{};
     int quietFrames = 0;
@@ -232,10 +239,12 @@ void RunTerminal() {
         DecodeKeyByte(decoder, static_cast<uint8_t>(c), keys);
     p.typedAtStart.clear();
     Deliver(keys);
-    while (!session.stopRequested.load()) {
+    while (!stop.load()) {
         Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
-            quietFrames = Present(p, TheMachine(), now) ? 0 : quietFrames + 1;
+            const Machine& m = TheMachine();
+            firstScreen = firstScreen || FirstScreenReady(p, m, now);
+            if (firstScreen) quietFrames = Present(p, m, now) ? 0 : quietFrames + 1;
             nextFrame = now + (quietFrames >= FramesBeforeIdle ? IdleFrameInterval : FrameInterval);
         }
         Clock::time_point wakeAt = nextFrame;
@@ -249,7 +258,7 @@ void RunTerminal() {
         const int timeout = MillisecondsUntil(wakeAt, now);
         if (poll(fds, 3, timeout) < 0 && errno != EINTR)
             std::this_thread::sleep_for(FrameInterval); // never spin on a failing poll
-        if (session.stopRequested.load()) break;
+        if (stop.load()) break;
         if (fds[0].revents & POLLIN) {
             char drain[16];
             [[maybe_unused]] ssize_t ignored = read(session.wakeRead, drain, sizeof drain);
@@ -280,12 +289,6 @@ void RunTerminal() {
     }
     // A kitty image outlives the screen it was drawn on unless taken off.
     if (p.pixelsShown) WriteFrame(PixelPictureRemoval(p.pictureKind));
-}
-
-void StopTerminal();
-
-void StopAtExit() {
-    StopTerminal();
 }
 
 void Wake() {
@@ -375,9 +378,7 @@ void LeaveLastScreen(Presenter& p) {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
-bool StartTerminal(std::string& error) {
-    std::lock_guard<std::mutex> lock(session.stopping);
-    if (session.running) return true;
+bool OpenTerminal(std::string& error) {
     if (const std::string why = WhyNoTerminal(); !why.empty()) {
         error = "vpc: the terminal display needs a terminal: " + why + "; use VPC_DISPLAY=headless";
         return false;
@@ -407,60 +408,26 @@ bool StartTerminal(std::string& error) {
         session.wakeWrite = wake[1];
     }
     if (session.presenter == nullptr) session.presenter = new Presenter;
-    *session.presenter = Presenter{};
-    session.presenter->caps = caps;
-    session.presenter->answers = answers;
-    session.presenter->pictureKind =
-        choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
-    session.presenter->typedAtStart = typed;
-    session.presenter->writer.depth = caps.depth;
-    session.presenter->writer.cursorStyles = caps.cursorStyles;
-    session.presenter->bellsRung = TheMachine().bellCount.load();
-    session.stopRequested.store(false);
+    Presenter& p = *session.presenter;
+    p = Presenter{};
+    p.caps = caps;
+    p.answers = answers;
+    p.pictureKind = choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
+    p.typedAtStart = typed;
+    p.writer.depth = caps.depth;
+    p.writer.cursorStyles = caps.cursorStyles;
+    const Machine& m = TheMachine();
+    p.bellsRung = m.bellCount.load();
+    // Read before the program runs, which it may as soon as this returns.
+    p.keyReadsAtStart = m.keyReadsBlocked.load();
+    p.firstScreenLatest = Clock::now() + FirstScreenWait;
     sizeChanged.store(true);
     session.caughtErrors = CaptureStandardError();
     InstallJobHandlers();
-    session.owner = getpid();
-    session.running = true;
-    // The safety net for a way out that does not pass through stop().
-    if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
-    session.thread = std::thread(RunTerminal);
-    // Named, so its cost can be told from the program's (tools/termbench).
-    pthread_setname_np(session.thread.native_handle(), "vpc-terminal");
     return true;
 }
 
-void StopTerminal() {
-    if (getpid() != session.owner) return; // a forked child owns no terminal
-    const bool onFrontEndThread = std::this_thread::get_id() == session.threadId.load();
-    std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
-    if (onFrontEndThread) {
-        // Another thread is stopping the front end and will join this one:
-        // all this thread may do is leave its loop.
-        if (!lock.try_lock()) {
-            session.stopRequested.store(true);
-            return;
-        }
-    } else {
-        lock.lock();
-    }
-    if (!session.running) {
-        GiveBackTerminal();
-        ReleaseStandardError();
-        return;
-    }
-    session.running = false;
-    session.stopRequested.store(true);
-    [[maybe_unused]] ssize_t ignored = write(session.wakeWrite, "", 1);
-    if (onFrontEndThread) {
-        // Ctrl+C on the host: this thread asked for the end and cannot wait for itself.
-        session.thread.detach();
-        GiveBackTerminal();
-        ReleaseStandardError();
-        return;
-    }
-    session.thread.join();
-    session.threadId.store(std::thread::id());
+void CloseTerminal() {
     RemoveJobHandlers();
     // A terminal given back already, or the shell's while the job is stopped
     // or in the background, gets no last screen.
@@ -475,7 +442,8 @@ void RestoreTerminal() {
     ReleaseStandardError();
 }
 
-const FrontEnd terminal{"terminal", StartTerminal, StopTerminal, RestoreTerminal};
+const FrontEnd terminal{"terminal", OpenTerminal,  RunTerminal,
+                        Wake,       CloseTerminal, RestoreTerminal};
 
 } // namespace
 

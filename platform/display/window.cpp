@@ -1,16 +1,11 @@
 // The window front end: one thread that owns SDL, shows the machine's screen
 // in a window at 4:3 and turns key events into key words.
-#include <SDL2/SDL.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,8 +18,11 @@
 #include "platform/base/keys.h"
 #include "platform/display/frontend.h"
 #include "platform/display/screenshot.h"
+#include "platform/display/window_bell.h"
 #include "platform/display/window_compose.h"
 #include "platform/display/window_keys.h"
+#include "platform/display/window_sdl.h"
+#include "platform/display/window_trace.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
 
@@ -44,30 +42,6 @@ constexpr auto TextWait = std::chrono::milliseconds(50);
 constexpr auto ChildEndWait = std::chrono::seconds(2);
 // How long a message stays in the title bar.
 constexpr auto TitleMessageTime = std::chrono::seconds(4);
-
-bool ReadWindowSettings(WindowSettings& s, std::string& error) {
-    if (!ParseWindowSettings(std::getenv("VPC_SCALE"), std::getenv("VPC_VSYNC"), s, error))
-        return false;
-    if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) s.tracePath = trace;
-    return true;
-}
-
-// What presenting cost, for VPC_WINDOW_TRACE.
-struct PresentTrace {
-    uint64_t framesPresented = 0;
-    uint64_t looks = 0; // times the machine was looked at
-    std::vector<double> keyToFrameMs;
-    bool keyWaiting = false;
-    Clock::time_point keyTime;
-};
-
-struct Bell {
-    bool tried = false;            // whether sound may be had was asked once
-    bool usable = false;           // an audio system is there
-    SDL_AudioDeviceID device = 0;  // open only while a tone sounds
-    SDL_AudioSpec format{};        // what the device took
-    Clock::time_point drainedAt{}; // when its queue was first seen empty
-};
 
 struct Presenter {
     WindowSettings settings;
@@ -90,7 +64,7 @@ struct Presenter {
     Clock::time_point keyWatchUntil{};
     uint64_t lastChangeFrame = 0; // the adapter frame the machine's screen last changed in
     uint32_t bellsRung = 0;
-    Bell bell;
+    WindowBell bell;
 
     // A character key waiting for its text.
     bool textAwaited = false;
@@ -99,28 +73,11 @@ struct Presenter {
     bool swallowText = false; // the key went in already; its text must not
 
     bool closing = false;
-    PresentTrace trace;
+    WindowTrace trace;
 };
 
 struct WindowSession {
-    std::mutex stopping;
-    bool running = false;
-    // Read before the lock is taken (a stop may come from the window's own
-    // thread), so they are atomic.
-    std::atomic<pid_t> owner{0};
-    std::thread thread;
-    std::atomic<std::thread::id> threadId{};
-    std::atomic<bool> stopRequested{false};
-    bool exitHookInstalled = false;
-
-    // The thread reports how its start went.
-    std::mutex starting;
-    std::condition_variable started;
-    bool startDone = false;
-    bool startOk = false;
-    std::string startError;
     Presenter* presenter = nullptr;
-
     // The stop wakes the thread through SDL's event queue, which SDL's end
     // destroys: the thread marks its going under this lock before it shuts
     // SDL down, and a wake is pushed only while SDL is still there.
@@ -137,6 +94,7 @@ Uint32 wakeEvent = 0;
 // cursor blinking in black on black) sends nothing unless the window must be
 // drawn again anyway.
 bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
+    const SdlFunctions& sdl = Sdl();
     if (p.window == nullptr) return false;
     if (composeAgain) {
         ComposeWindowScreen(p.shown, p.phase, p.next.data());
@@ -158,151 +116,77 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
         } else {
             p.pixels.swap(p.next);
             const SDL_Rect rows{0, first, GraphicsWidth, last - first + 1};
-            SDL_UpdateTexture(p.screen, &rows, &p.pixels[first * GraphicsWidth], GraphicsWidth * 4);
+            sdl.UpdateTexture(p.screen, &rows, &p.pixels[first * GraphicsWidth], GraphicsWidth * 4);
             p.textureValid = true;
         }
     }
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(p.renderer, &width, &height);
+    sdl.GetRendererOutputSize(p.renderer, &width, &height);
     const WindowViewport v = ViewportFor(width, height, p.settings.integerScaling);
     const SDL_Rect to{v.x, v.y, v.width, v.height};
-    SDL_SetRenderTarget(p.renderer, nullptr);
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
+    sdl.SetRenderTarget(p.renderer, nullptr);
+    sdl.SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    sdl.RenderClear(p.renderer);
     // Straight scaling of 350 lines to 4:3 would make some lines one pixel
     // taller than others: the screen is first blown up by whole pixels, and
     // only that is smoothed down to the window's size.
     const int sharpWidth = GraphicsWidth * ((v.width + GraphicsWidth - 1) / GraphicsWidth);
     const int sharpHeight = GraphicsHeight * ((v.height + GraphicsHeight - 1) / GraphicsHeight);
-    if (SDL_RenderTargetSupported(p.renderer) &&
+    if (sdl.RenderTargetSupported(p.renderer) &&
         (p.sharp == nullptr || p.sharpWidth != sharpWidth || p.sharpHeight != sharpHeight)) {
-        if (p.sharp) SDL_DestroyTexture(p.sharp);
-        p.sharp = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+        if (p.sharp) sdl.DestroyTexture(p.sharp);
+        p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                     sharpWidth, sharpHeight);
-        if (p.sharp) SDL_SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
+        if (p.sharp) sdl.SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
         p.sharpWidth = sharpWidth;
         p.sharpHeight = sharpHeight;
     }
-    if (p.sharp != nullptr && SDL_SetRenderTarget(p.renderer, p.sharp) == 0) {
-        SDL_RenderCopy(p.renderer, p.screen, nullptr, nullptr);
-        SDL_SetRenderTarget(p.renderer, nullptr);
-        SDL_RenderCopy(p.renderer, p.sharp, nullptr, &to);
+    if (p.sharp != nullptr && sdl.SetRenderTarget(p.renderer, p.sharp) == 0) {
+        sdl.RenderCopy(p.renderer, p.screen, nullptr, nullptr);
+        sdl.SetRenderTarget(p.renderer, nullptr);
+        sdl.RenderCopy(p.renderer, p.sharp, nullptr, &to);
     } else {
-        SDL_RenderCopy(p.renderer, p.screen, nullptr, &to);
+        sdl.RenderCopy(p.renderer, p.screen, nullptr, &to);
     }
-    SDL_RenderPresent(p.renderer);
+    sdl.RenderPresent(p.renderer);
     ++p.trace.framesPresented;
     return true;
 }
 
-// Whether this machine has anything to sound on: a sound card or a sound
-// server of the user's. Without, the sound libraries would only fill the
-// user's terminal with complaints.
-bool MaySound() {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    if (std::getenv("SDL_AUDIODRIVER") != nullptr) return true;
-    if (fs::exists("/dev/snd", ignored)) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr) return false;
-    return fs::exists(fs::path(runtime) / "pulse" / "native", ignored) ||
-           fs::exists(fs::path(runtime) / "pipewire-0", ignored);
-}
-
-// The PC speaker's beep: a short square wave near the BIOS's 896 Hz. No
-// audio device means no beep, never an error.
-void RingBell(Bell& b) {
-    if (!b.tried) {
-        b.tried = true;
-        b.usable = MaySound() && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-    if (!b.usable) return;
-    if (b.device == 0) {
-        SDL_AudioSpec want{};
-        want.freq = 22050;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &b.format, 0);
-        if (b.device == 0) {
-            b.usable = false;
-            return;
-        }
-        SDL_PauseAudioDevice(b.device, 0);
-    }
-    const int rate = 22050;
-    // Bells rung faster than they sound are one bell, as on the speaker.
-    if (SDL_GetQueuedAudioSize(b.device) > static_cast<Uint32>(rate / 10 * 2)) return;
-    std::vector<int16_t> wave(rate / 5); // 200 ms
-    const int half = rate / 896 / 2;
-    for (size_t i = 0; i < wave.size(); ++i)
-        wave[i] = ((i / half) % 2) ? 6000 : -6000;
-    SDL_QueueAudio(b.device, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
-    b.drainedAt = {};
-}
-
-// An open device feeds silence for ever once its tone is out, waking the
-// audio thread (and the sound server) every few milliseconds, paused or not:
-// once the queue has stood empty long enough for the device's own buffer to
-// sound, it is closed until the next bell.
-void QuietBell(Bell& b) {
-    if (b.device == 0 || SDL_GetQueuedAudioSize(b.device) != 0) return;
-    const Clock::time_point now = Clock::now();
-    if (b.drainedAt == Clock::time_point{}) {
-        b.drainedAt = now;
-    } else if (now - b.drainedAt >= std::chrono::milliseconds(250)) {
-        SDL_CloseAudioDevice(b.device);
-        b.device = 0;
-    }
-}
-
 void ShowTitleMessage(Presenter& p, const std::string& message) {
     if (p.window == nullptr) return;
-    SDL_SetWindowTitle(p.window, (p.title + " - " + message).c_str());
+    Sdl().SetWindowTitle(p.window, (p.title + " - " + message).c_str());
     p.titleReset = Clock::now() + TitleMessageTime;
 }
 
 // F12: the screen as the machine holds it, into the directory the first
-// program was started in, named by the time, never over an older picture.
+// program was started in.
 void SaveScreenshot(Presenter& p) {
-    namespace fs = std::filesystem;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const fs::path dir = TheMachine().settings.startDir;
-    fs::path path = dir / ("vpc-" + std::string(stamp) + ".png");
-    std::error_code ignored;
-    for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
-        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    const std::string path = NewScreenshotPath(TheMachine().settings.startDir, std::time(nullptr));
     std::string error;
     bool saved = false;
     {
         const ScreenReading reading; // the machine's screen, looked at while it changes
-        saved = WriteScreenshot(TheMachine(), path.string(), error);
+        saved = WriteScreenshot(TheMachine(), path, error);
     }
     if (saved)
-        ShowTitleMessage(p, "screenshot saved as " + path.filename().string());
+        ShowTitleMessage(p,
+                         "screenshot saved as " + std::filesystem::path(path).filename().string());
     else
         ShowTitleMessage(p, error);
 }
 
-void NoteKeyForTrace(Presenter& p) {
+// A key just went in: the machine is watched closely until it shows.
+void NoteKey(Presenter& p) {
     const Clock::time_point now = Clock::now();
     p.keyWatchUntil = now + FrameInterval;
-    // The delays are kept only for a trace that was asked for: a session
-    // of typing would otherwise grow the list without end.
-    if (!p.trace.keyWaiting && !p.settings.tracePath.empty()) {
-        p.trace.keyWaiting = true;
-        p.trace.keyTime = now;
-    }
+    TraceKey(p.trace, now);
 }
 
 void Push(Presenter& p, uint16_t word) {
     if (word == 0) return;
     PushKey(word);
-    NoteKeyForTrace(p);
+    NoteKey(p);
 }
 
 // A key event whose character never came as text goes in as the PC gives it.
@@ -313,11 +197,12 @@ void GiveUpWaitingForText(Presenter& p) {
 }
 
 void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
+    const SdlFunctions& sdl = Sdl();
     GiveUpWaitingForText(p);
     p.swallowText = false;
     // Right Alt is Alt where the layout makes no AltGr of it (a US layout).
     uint16_t modifiers = e.keysym.mod;
-    if ((modifiers & KMOD_RALT) && SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_MODE)
+    if ((modifiers & KMOD_RALT) && sdl.GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_MODE)
         modifiers |= KMOD_LALT;
     const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, modifiers);
     switch (key.kind) {
@@ -343,8 +228,8 @@ void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     case WindowKeyKind::FullScreen:
         p.swallowText = true;
         if (!e.repeat) {
-            const bool full = SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            const bool full = sdl.GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            sdl.SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         return;
     }
@@ -374,7 +259,7 @@ void OnText(Presenter& p, const char* utf8) {
     }
     if (!words.empty()) {
         PushKeys(words);
-        NoteKeyForTrace(p);
+        NoteKey(p);
     }
 }
 
@@ -383,7 +268,7 @@ void OnText(Presenter& p, const char* utf8) {
 void HangUp(Presenter& p) {
     if (p.closing) return;
     p.closing = true;
-    if (p.window) SDL_HideWindow(p.window);
+    if (p.window) Sdl().HideWindow(p.window);
     Machine& m = TheMachine();
     for (int depth = 0; depth < 16; ++depth) {
         const pid_t child = m.foregroundPid.load();
@@ -443,50 +328,19 @@ bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
     const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
     if (bells != p.bellsRung) {
         p.bellsRung = bells;
-        RingBell(p.bell);
+        SoundBell(p.bell);
     }
     QuietBell(p.bell);
     return composeAgain;
 }
 
-void WriteTrace(const Presenter& p, double cpuSeconds) {
-    if (p.settings.tracePath.empty()) return;
-    FILE* out = std::fopen(p.settings.tracePath.c_str(), "w");
-    if (!out) return;
-    std::vector<double> delays = p.trace.keyToFrameMs;
-    std::sort(delays.begin(), delays.end());
-    const double median = delays.empty() ? 0 : delays[delays.size() / 2];
-    const double worst = delays.empty() ? 0 : delays.back();
-    std::fprintf(out, "window_frames_presented %llu\n",
-                 static_cast<unsigned long long>(p.trace.framesPresented));
-    std::fprintf(out, "window_looks %llu\n", static_cast<unsigned long long>(p.trace.looks));
-    std::fprintf(out, "window_thread_cpu_seconds %.4f\n", cpuSeconds);
-    std::fprintf(out, "window_keys_traced %zu\n", delays.size());
-    std::fprintf(out, "window_key_to_frame_ms_median %.2f\n", median);
-    std::fprintf(out, "window_key_to_frame_ms_max %.2f\n", worst);
-    std::fclose(out);
-}
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-void ReportStart(bool ok, const std::string& error) {
-    std::lock_guard<std::mutex> lock(session.starting);
-    session.startDone = true;
-    session.startOk = ok;
-    session.startError = error;
-    session.started.notify_all();
-}
-
 bool OpenWindow(Presenter& p, std::string& error) {
+    const SdlFunctions& sdl = Sdl();
     // The host handles the signals itself, and a screen saver may come on
     // while a program waits for a key as it would on any desktop.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Only a desktop's display server is a window: SDL would otherwise take
     // the console's frame buffer, or nothing at all, when the server named
     // is not there. A choice of the user's own (SDL_VIDEODRIVER) stands.
@@ -499,75 +353,87 @@ bool OpenWindow(Presenter& p, std::string& error) {
             error = "vpc: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
             return false;
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (sdl.Init(SDL_INIT_VIDEO) != 0) {
         const char* x = std::getenv("DISPLAY");
         error = std::string("vpc: cannot open a window") +
-                (x && *x ? std::string(" on DISPLAY=") + x : std::string()) + ": " + SDL_GetError();
+                (x && *x ? std::string(" on DISPLAY=") + x : std::string()) + ": " + sdl.GetError();
         return false;
     }
-    wakeEvent = SDL_RegisterEvents(1);
+    wakeEvent = sdl.RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &desktop);
+    sdl.GetDisplayUsableBounds(0, &desktop);
     const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
     p.title = program_invocation_short_name;
-    p.window = SDL_CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    p.window = sdl.CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (p.window == nullptr) {
-        error = std::string("vpc: cannot open a window: ") + SDL_GetError();
+        error = std::string("vpc: cannot open a window: ") + sdl.GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(p.window, GraphicsWidth / 2, GraphicsWidth * 3 / 8);
+    sdl.SetWindowMinimumSize(p.window, GraphicsWidth / 2, GraphicsWidth * 3 / 8);
     const Uint32 vsync = p.settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, vsync);
-    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
+    p.renderer = sdl.CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (p.renderer == nullptr) p.renderer = sdl.CreateRenderer(p.window, -1, vsync);
+    if (p.renderer == nullptr) p.renderer = sdl.CreateRenderer(p.window, -1, 0);
     if (p.renderer == nullptr) {
-        error = std::string("vpc: cannot draw in the window: ") + SDL_GetError();
+        error = std::string("vpc: cannot draw in the window: ") + sdl.GetError();
         return false;
     }
-    p.screen = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    p.screen = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  GraphicsWidth, GraphicsHeight);
     if (p.screen == nullptr) {
-        error = std::string("vpc: cannot draw in the window: ") + SDL_GetError();
+        error = std::string("vpc: cannot draw in the window: ") + sdl.GetError();
         return false;
     }
     // Shown only now: a renderer may make the window anew, and the desktop
     // should see one window, not two in a row.
-    SDL_ShowWindow(p.window);
-    SDL_SetTextureScaleMode(p.screen, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
-    SDL_StartTextInput();
+    sdl.ShowWindow(p.window);
+    sdl.SetTextureScaleMode(p.screen, SDL_ScaleModeNearest);
+    sdl.SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
+    sdl.StartTextInput();
     return true;
 }
 
 void CloseWindow(Presenter& p) {
-    if (p.bell.device) SDL_CloseAudioDevice(p.bell.device);
-    if (p.sharp) SDL_DestroyTexture(p.sharp);
-    if (p.screen) SDL_DestroyTexture(p.screen);
-    if (p.renderer) SDL_DestroyRenderer(p.renderer);
-    if (p.window) SDL_DestroyWindow(p.window);
+    const SdlFunctions& sdl = Sdl();
+    CloseBell(p.bell);
+    if (p.sharp) sdl.DestroyTexture(p.sharp);
+    if (p.screen) sdl.DestroyTexture(p.screen);
+    if (p.renderer) sdl.DestroyRenderer(p.renderer);
+    if (p.window) sdl.DestroyWindow(p.window);
     p = Presenter{};
-    SDL_Quit();
+    sdl.Quit();
 }
 
-void RunWindow() {
-    pthread_setname_np(pthread_self(), "vpc-window");
+bool OpenWindowFrontEnd(std::string& error) {
+    if (session.presenter == nullptr) session.presenter = new Presenter;
     Presenter& p = *session.presenter;
-    std::string error;
+    p = Presenter{};
+    if (!ParseWindowSettings(std::getenv("VPC_SCALE"), std::getenv("VPC_VSYNC"), p.settings, error))
+        return false;
+    if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) p.trace.path = trace;
+    if (!LoadSdl(error)) return false;
+    {
+        std::lock_guard<std::mutex> up(session.sdlUp);
+        session.sdlGoing = false;
+    }
     if (!OpenWindow(p, error)) {
         CloseWindow(p);
-        ReportStart(false, error);
-        return;
+        return false;
     }
     p.bellsRung = TheMachine().bellCount.load();
-    ReportStart(true, "");
+    return true;
+}
 
+void RunWindow(const std::atomic<bool>& stop) {
+    const SdlFunctions& sdl = Sdl();
+    Presenter& p = *session.presenter;
     const Clock::time_point start = Clock::now();
     Clock::time_point nextLook = start;
     bool presentAgain = true;
-    while (!session.stopRequested.load()) {
+    while (!stop.load()) {
         const Clock::time_point now = Clock::now();
         const bool watchingKey = now < p.keyWatchUntil;
         if (now >= nextLook || watchingKey) {
@@ -578,12 +444,7 @@ void RunWindow() {
                 presentAgain = false;
                 if (composeAgain && presented) {
                     p.keyWatchUntil = {};
-                    if (p.trace.keyWaiting) {
-                        const std::chrono::duration<double, std::milli> delay =
-                            Clock::now() - p.trace.keyTime;
-                        p.trace.keyToFrameMs.push_back(delay.count());
-                        p.trace.keyWaiting = false;
-                    }
+                    TraceChangeShown(p.trace);
                 }
             }
             if (now >= nextLook) {
@@ -599,7 +460,7 @@ void RunWindow() {
                 nextLook = start + (frameNumber + step) * FrameInterval;
             }
             if (p.titleReset != Clock::time_point{} && now >= p.titleReset) {
-                SDL_SetWindowTitle(p.window, p.title.c_str());
+                sdl.SetWindowTitle(p.window, p.title.c_str());
                 p.titleReset = {};
             }
         }
@@ -608,13 +469,17 @@ void RunWindow() {
         if (p.textAwaited) wait = std::min(wait, std::chrono::milliseconds(5));
         if (Clock::now() < p.keyWatchUntil) wait = std::min(wait, std::chrono::milliseconds(2));
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(wait.count(), 1)))) {
+        if (sdl.WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(wait.count(), 1)))) {
             HandleEvent(p, e, presentAgain);
-            while (SDL_PollEvent(&e))
+            while (sdl.PollEvent(&e))
                 HandleEvent(p, e, presentAgain);
         }
     }
-    WriteTrace(p, ThreadCpuSeconds());
+}
+
+void CloseWindowFrontEnd() {
+    Presenter& p = *session.presenter;
+    WriteWindowTrace(p.trace);
     {
         std::lock_guard<std::mutex> going(session.sdlUp);
         session.sdlGoing = true;
@@ -622,81 +487,18 @@ void RunWindow() {
     CloseWindow(p);
 }
 
-void StopWindow();
-
-void StopAtExit() {
-    StopWindow();
+void WakeWindow() {
+    std::lock_guard<std::mutex> up(session.sdlUp);
+    if (session.sdlGoing) return;
+    SDL_Event wake{};
+    wake.type = wakeEvent;
+    Sdl().PushEvent(&wake);
 }
 
-bool StartWindow(std::string& error) {
-    std::lock_guard<std::mutex> lock(session.stopping);
-    if (session.running) return true;
-    if (session.presenter == nullptr) session.presenter = new Presenter;
-    *session.presenter = Presenter{};
-    if (!ReadWindowSettings(session.presenter->settings, error)) return false;
-    {
-        std::lock_guard<std::mutex> starting(session.starting);
-        session.startDone = false;
-    }
-    session.stopRequested.store(false);
-    session.sdlGoing = false;
-    session.thread = std::thread(RunWindow);
-    {
-        std::unique_lock<std::mutex> starting(session.starting);
-        session.started.wait(starting, [] { return session.startDone; });
-        if (!session.startOk) {
-            error = session.startError;
-            starting.unlock();
-            session.thread.join();
-            return false;
-        }
-    }
-    session.threadId.store(session.thread.get_id());
-    session.owner.store(getpid());
-    session.running = true;
-    // The safety net for a way out that does not pass through stop().
-    if (!session.exitHookInstalled) session.exitHookInstalled = std::atexit(StopAtExit) == 0;
-    return true;
-}
-
-void StopWindow() {
-    if (getpid() != session.owner.load()) return; // a forked child owns no window
-    const bool onWindowThread = std::this_thread::get_id() == session.threadId.load();
-    std::unique_lock<std::mutex> lock(session.stopping, std::defer_lock);
-    if (onWindowThread) {
-        // Another thread is stopping the window and will join this one: all
-        // this thread may do is leave its loop.
-        if (!lock.try_lock()) {
-            session.stopRequested.store(true);
-            return;
-        }
-    } else {
-        lock.lock();
-    }
-    if (!session.running) return;
-    session.running = false;
-    session.stopRequested.store(true);
-    if (onWindowThread) {
-        // Ctrl+Break on the host: this thread asked for the end and cannot wait for itself.
-        session.thread.detach();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> up(session.sdlUp);
-        if (!session.sdlGoing) {
-            SDL_Event wake{};
-            wake.type = wakeEvent;
-            SDL_PushEvent(&wake);
-        }
-    }
-    session.thread.join();
-    session.threadId.store(std::thread::id());
-}
-
-// The X server cleans up after a process that is gone: nothing to give back.
-void RestoreWindow() {}
-
-const FrontEnd window{"window", StartWindow, StopWindow, RestoreWindow};
+// Nothing to give back in an emergency: the X server cleans up after a
+// process that is gone.
+const FrontEnd window{"window",   OpenWindowFrontEnd,  RunWindow,
+                      WakeWindow, CloseWindowFrontEnd, nullptr};
 
 } // namespace
 

@@ -61,7 +61,6 @@ WindowSize FirstWindowSize(int desktopWidth, int desktopHeight);
 struct WindowSettings {
     bool integerScaling = true;
     bool vsync = true;
-    std::string tracePath; // VPC_WINDOW_TRACE: where the presenting figures go at the end
 };
 bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& settings,
                          std::string& error);

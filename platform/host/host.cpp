@@ -154,18 +154,19 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         SetShutdownHook(ShutDownHostAtEnd);
         SetBreakHandler(BreakTheHost);
         InstallHostSignalHandlers();
-        const DisplayKind display = ChooseDisplay(settings.display);
-        // Chosen for the user, a display that shows nothing must say so, or
-        // a program waiting for keys that never come looks like a hang.
+        DisplayKind display = ChooseDisplay(settings.display);
+        if (!StartFrontEnd(display, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        // Chosen for the user (a window that did not open included), a
+        // display that shows nothing must say so, or a program waiting for
+        // keys that never come looks like a hang.
         if (settings.display == DisplayKind::Auto && display == DisplayKind::Headless)
             std::fprintf(stderr,
                          "vpc: running headless, showing nothing and reading no keys, because %s; "
                          "VPC_DISPLAY=terminal, sdl or headless chooses the display\n",
                          WhyNoTerminal().c_str());
-        if (!StartFrontEnd(display, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
         shownDisplay = display;
         ResetConsole();
     }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,6 +176,26 @@ TEST_F(Screenshot_, AWriteThatFailsPartWayKeepsWhatWasThere) {
     EXPECT_FALSE(WriteScreenshot("/dev/full", error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
+}
+
+TEST_F(Screenshot_, ANewPictureIsNamedByItsTimeAndNeverTakesAnOlderOnesName) {
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone ? zone : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    const std::time_t when = 550763107; // 15 June 1987, 13:45:07
+    const std::string first = NewScreenshotPath(dir.string(), when);
+    EXPECT_EQ(first, File("vpc-19870615-134507.png"));
+    std::ofstream(first) << "taken";
+    EXPECT_EQ(NewScreenshotPath(dir.string(), when), File("vpc-19870615-134507-2.png"));
+    std::ofstream(File("vpc-19870615-134507-2.png")) << "taken";
+    EXPECT_EQ(NewScreenshotPath(dir.string(), when), File("vpc-19870615-134507-3.png"));
+    EXPECT_EQ(NewScreenshotPath(dir.string(), when + 1), File("vpc-19870615-134508.png"));
+    if (zone)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {

@@ -355,17 +355,24 @@ std::string WayOutName(const testing::TestParamInfo<WayOut>& info) {
 INSTANTIATE_TEST_SUITE_P(Pty, TerminalWayOut, testing::ValuesIn(waysOut), WayOutName);
 
 TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
-    PtyProgram program;
-    ASSERT_TRUE(program.Start(Probe, 80, 25));
-    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
-    program.Type("r");
-    ASSERT_TRUE(program.WaitForEnd());
-    const std::size_t left = program.output.rfind("\x1b[?1049l");
-    const std::size_t report = program.output.rfind("Runtime error 2.");
-    ASSERT_NE(report, std::string::npos) << program.output;
-    EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
-    EXPECT_EQ(program.output.find("Runtime error 2.", left), report)
-        << "once, as DOS left it, not again below the last screen";
+    // The terminal asked for, and the one the default display falls back to
+    // where the window's display server does not answer.
+    const std::vector<std::string> ways[] = {{}, {"VPC_DISPLAY=auto", "DISPLAY=:65000"}};
+    for (const std::vector<std::string>& extra : ways) {
+        SCOPED_TRACE(extra.empty() ? "asked for" : "fallen back to");
+        PtyProgram program;
+        program.extraEnvironment = extra;
+        ASSERT_TRUE(program.Start(Probe, 80, 25));
+        ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+        program.Type("r");
+        ASSERT_TRUE(program.WaitForEnd());
+        const std::size_t left = program.output.rfind("\x1b[?1049l");
+        const std::size_t report = program.output.rfind("Runtime error 2.");
+        ASSERT_NE(report, std::string::npos) << program.output;
+        EXPECT_GT(report, left) << "written after the alternate screen is gone, so it stays";
+        EXPECT_EQ(program.output.find("Runtime error 2.", left), report)
+            << "once, as DOS left it, not again below the last screen";
+    }
 }
 
 // What was written on the terminal's own screen once the alternate one was
@@ -373,6 +380,20 @@ TEST(TerminalPty, RunTimeErrorReportStaysOnTheMainScreen) {
 ScreenModel AfterTheEnd(const PtyProgram& program) {
     const std::size_t left = program.output.rfind("\x1b[?1049l");
     return program.ScreenSince(left == std::string::npos ? program.output.size() : left);
+}
+
+TEST(TerminalPty, TheFirstScreenShownIsTheProgramsNotABlankOne) {
+    PtyProgram program;
+    ASSERT_TRUE(program.Start(Probe, 80, 25));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    // The terminal just before the probe's first line arrived: its own
+    // blank screen still, no screen of the machine's drawn over it.
+    ScreenModel before(80, 25);
+    before.Apply(program.output.substr(0, program.output.find(ProbeText)));
+    int drawn = 0;
+    for (const TerminalCell& cell : before.cells)
+        drawn += cell == TerminalCell{} ? 0 : 1;
+    EXPECT_EQ(drawn, 0) << program.output;
 }
 
 TEST(TerminalPty, TheLastTextScreenStaysReadableAfterTheEnd) {

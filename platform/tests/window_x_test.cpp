@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -378,24 +379,30 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowWayOut, testing::ValuesIn(waysOut),
 
 namespace {
 
-// The probe where no display server answers: its exit status and what it said.
+// The probe (or another program) where no display server answers: its exit
+// status and what it said.
 struct Unanswered {
     int status = 0;
     std::string said;
 };
 
-Unanswered RunWithoutServer(bool askForWindow) {
+Unanswered RunWithoutServer(bool askForWindow, const std::vector<std::string>& extra = {},
+                            std::string program = Probe) {
     const fs::path said = fs::temp_directory_path() / ("window_said_" + std::to_string(getpid()));
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
-            entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER="))
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (entry.starts_with("VPC_") || name == "DISPLAY=" || name == "WAYLAND_DISPLAY=" ||
+            name == "SDL_VIDEODRIVER=" ||
+            std::any_of(extra.begin(), extra.end(),
+                        [&](const std::string& x) { return x.starts_with(name); }))
             continue;
         env.push_back(entry);
     }
     env.push_back("DISPLAY=:65000"); // no server has that number
     env.push_back(askForWindow ? "VPC_DISPLAY=sdl" : "VPC_DISPLAY=auto");
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -407,8 +414,8 @@ Unanswered RunWithoutServer(bool askForWindow) {
         dup2(none, 0);
         dup2(none, 1);
         dup2(out, 2);
-        char* argv[] = {const_cast<char*>(Probe), nullptr};
-        execve(Probe, argv, envp.data());
+        char* argv[] = {program.data(), nullptr};
+        execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
     Unanswered result;
@@ -443,6 +450,47 @@ TEST(WindowWithoutServer, AnAskedForWindowSaysWhichDisplayItCouldNotOpen) {
 TEST(WindowWithoutServer, TheDefaultDisplayGoesOnWithoutTheWindow) {
     const Unanswered run = RunWithoutServer(false);
     EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+    EXPECT_NE(run.said.find("vpc: running headless"), std::string::npos) << run.said;
+}
+
+// SDL2 as good as missing: the library's name found first is no library.
+class WindowWithoutSdl : public testing::Test {
+  protected:
+    fs::path directory = fs::temp_directory_path() / ("window_no_sdl_" + std::to_string(getpid()));
+    std::string libraryPath = "LD_LIBRARY_PATH=" + directory.string();
+
+    void SetUp() override {
+        fs::create_directories(directory);
+        std::ofstream(directory / "libSDL2-2.0.so.0") << "not a library\n";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    }
+};
+
+TEST_F(WindowWithoutSdl, AnAskedForWindowSaysSoInOneLineAndEnds) {
+    const Unanswered run = RunWithoutServer(true, {libraryPath});
+    ASSERT_NE(run.status, -1) << "it ends";
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.said;
+    EXPECT_EQ(run.said.find("vpc: cannot open a window without SDL2: "), 0u) << run.said;
+    EXPECT_NE(run.said.find("libSDL2-2.0.so.0"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find('\n'), run.said.size() - 1) << "one line: " << run.said;
+}
+
+TEST_F(WindowWithoutSdl, TheDefaultDisplayGoesOnWithoutIt) {
+    const Unanswered run = RunWithoutServer(false, {libraryPath});
+    EXPECT_EQ(run.status, -1) << "still running, headless; it said: " << run.said;
+}
+
+// A program file that linked SDL2 would not even start here.
+TEST_F(WindowWithoutSdl, AProgramOfTheDiskStartsWithoutIt) {
+    const std::string frostlin = std::string(Disk) + "/FROSTLIN.EXE";
+    // Too little memory: it says so and ends at once.
+    const Unanswered run = RunWithoutServer(false, {libraryPath, "VPC_MEMORY=256"}, frostlin);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.said;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << "Frostlin's own end, not the loader's: " << run.said;
 }
 
 } // namespace
