@@ -39,11 +39,22 @@ void ToImageData(const uint32_t* pixels, uint32_t* out) {
     }
 }
 
-} // namespace
-
-void StartCanvas() {
+bool OpenCanvas(std::string&) {
     canvas.started = true;
     canvas.drawnOnce = false;
+    return true;
+}
+
+void CloseCanvas() {
+    canvas.started = false;
+}
+
+const FrontEnd canvasFrontEnd{"canvas", OpenCanvas, nullptr, nullptr, CloseCanvas, nullptr};
+
+} // namespace
+
+const FrontEnd& CanvasFrontEnd() {
+    return canvasFrontEnd;
 }
 
 extern "C" {

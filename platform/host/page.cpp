@@ -61,7 +61,10 @@ int RunPage(std::span<const LinkedProgram> programs) {
     CreateMachine(settings);
     ConnectPrinterPort(PrinterPortStatus);
     UnwindProgramEnds();
-    StartCanvas();
+    if (!CanvasFrontEnd().open(error)) {
+        ShowPageLine(error.c_str());
+        return 1;
+    }
     ResetConsole();
     RunProgram("A:\\" + name, "");
     if (LastDosError() != 0) {
