@@ -34,7 +34,8 @@ export async function serve(routes) {
 export async function launchChromium() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vpc-chromium-"));
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+                "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   try {
     const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
