@@ -9,15 +9,22 @@ int FrostlinProgramFile(int argc, char** argv);
 int CaromyProgramFile(int argc, char** argv);
 int DunelotProgramFile(int argc, char** argv);
 int PipewynProgramFile(int argc, char** argv);
+// Each program's records as a new process of it has them (fresh_state.cpp).
+void FreshTessarin();
+void FreshVortle();
+void FreshFrostlin();
 
 namespace {
 
 // The memory needs are what each program file states natively (its main's
 // PROGRAM_MEMORY_NEED), so RunProgram refuses the same starts in the page.
 constexpr LinkedProgram programs[] = {
-    {"TESSARIN.EXE", TessarinProgramFile, 48},  {"VORTLE.EXE", VortleProgramFile, 96},
-    {"FROSTLIN.EXE", FrostlinProgramFile, 112}, {"CAROMY.EXE", CaromyProgramFile, 32},
-    {"DUNELOT.EXE", DunelotProgramFile, 32},    {"PIPEWYN.EXE", PipewynProgramFile, 32},
+    {"TESSARIN.EXE", TessarinProgramFile, 48, FreshTessarin},
+    {"VORTLE.EXE", VortleProgramFile, 96, FreshVortle},
+    {"FROSTLIN.EXE", FrostlinProgramFile, 112, FreshFrostlin},
+    {"CAROMY.EXE", CaromyProgramFile, 32},
+    {"DUNELOT.EXE", DunelotProgramFile, 32},
+    {"PIPEWYN.EXE", PipewynProgramFile, 32},
 };
 
 } // namespace

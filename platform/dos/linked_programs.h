@@ -14,6 +14,9 @@ struct LinkedProgram {
     // program through RunOnMachine as an attached program does.
     int (*main)(int argc, char** argv);
     uint32_t memoryKb; // what the program file states natively
+    // Puts the program's own records as a new process of it finds them:
+    // in the module they outlive a run. Null: the program keeps none.
+    void (*fresh)() = nullptr;
 };
 
 // The programs of the module; kept, not copied.

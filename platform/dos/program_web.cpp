@@ -112,6 +112,7 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     const uint8_t parentAttribute = TextAttribute();
     const bool parentChecking = IoChecking();
     PointOwnFileAt(hostPath);
+    if (program.fresh != nullptr) program.fresh();
     ResetConsole();
     SetIoChecking(true);
     const uint16_t ended = RunToItsEnd(program);

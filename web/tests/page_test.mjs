@@ -61,7 +61,7 @@ async function nativePixels(page, program, script) {
   const png = path.join(profile, "native.png");
   execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],
                { input: script.join("\n") + "\n", env: { ...process.env, VPC_DISK: diskDir, VPC_SEED: String(Seed) },
-                 stdio: ["pipe", "ignore", "inherit"] });
+                 stdio: ["pipe", "ignore", "pipe"] });
   return pngPixels(page, "data:image/png;base64," + fs.readFileSync(png).toString("base64"));
 }
 
@@ -122,6 +122,26 @@ await test("a stand-in started from Tessarin is the native one, and back", async
   if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
   await press(page, "Enter");
   await waitForText(page, "from the makers of its programs");
+});
+
+await test("a program run again starts afresh, as a new process does", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "ArrowRight", "Enter", "G", "ArrowLeft", "Enter", "q"); // Green Tbl, QUIT
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "ArrowRight", "Enter", "T"); // the colour table, as a new Vortle has it
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "type R", "type V", "wait CURRENT SETTINGS", "sleep 300",
+    "key Right", "key Enter", "type G", "sleep 300", "key Left", "key Enter", "type q",
+    "wait from the makers of its programs", "type R", "type V", "wait CURRENT SETTINGS",
+    "sleep 300", "key Right", "key Enter", "type T", "sleep 1000"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
 });
 
 await test("a setup saved in the page is there after a reload", async keep => {
