@@ -269,6 +269,16 @@ await test("a printed document arrives as a download holding its text", async ke
   if (!text.includes(line.trim())) throw new Error(`the printout lacks "${line.trim()}"`);
 });
 
+await test("a bad URL setting is one clear line on the page", async keep => {
+  const page = keep(await browser.newPage());
+  page.errors = [];
+  await page.goto(origin + "?speed=fast");
+  await page.waitForFunction(() => document.getElementById("line").textContent !== "", { timeout: Patience });
+  const line = await page.$eval("#line", e => e.textContent);
+  if (!line.startsWith("vpc: speed=fast is not understood; it takes"))
+    throw new Error(`the line says "${line}"`);
+});
+
 await browser.close();
 server.close();
 fs.rmSync(profile, { recursive: true, force: true });
