@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what the disk needs, builds it, and runs a program of it or the tests.
-#   tools/disk.sh run [PROGRAM]   build, then start the launcher (or PROGRAM, e.g. frostlin)
+#   tools/disk.sh run [PROGRAM]   build, then start Tessarin (or PROGRAM: vortle, frostlin)
 #   tools/disk.sh test            build and run every test, normally and under ASan + UBSan
+#   tools/disk.sh package         build the Debian package build/vpcdisk_VERSION_ARCH.deb
 #   tools/disk.sh web             build the disk as a static web page in build/web
 set -euo pipefail
 
@@ -12,11 +13,12 @@ cd "$top"
 run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcups2-dev
               console-setup-linux hershey-fonts-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
-               tmux xterm xvfb x11-apps xdotool fonts-dejavu-core libx11-dev libxtst-dev)
-# The page: Debian's Emscripten; its tests drive Debian's Chromium through
-# puppeteer-core from npm.
+               tmux xterm xvfb x11-apps xdotool fonts-dejavu-core libx11-dev libxtst-dev
+               dpkg-dev file desktop-file-utils man-db)
+# What making the package adds: dpkg-shlibdeps works out its Depends.
+package_packages=(dpkg-dev file)
+# The page: Debian's Emscripten; its tests (web_tests) add Chromium and npm.
 web_packages=(emscripten)
-web_test_packages=(chromium)
 
 install_missing() { # packages...
     local missing=()
@@ -37,11 +39,53 @@ install_missing() { # packages...
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-build() { # build-dir, extra cmake arguments...
+# A build that shows one line while it runs: what it does and how far it
+# is; the build's own output goes to a log, named only when it fails.
+quiet_build() { # build-dir, what, targets...
+    local dir=$1 what=$2 log=$1/build.log status=0
+    shift 2
+    mkdir -p "$dir"
+    local terminal=false shown=-1
+    [ -t 2 ] && terminal=true
+    progress() {
+        if $terminal; then
+            printf '\r\033[KBuilding %s: %s' "$what" "$1" >&2
+        else
+            printf 'Building %s: %s\n' "$what" "$1" >&2
+        fi
+    }
+    progress started
+    cmake --build "$dir" -j "$jobs" --target "$@" 2>&1 | tee "$log" |
+        while IFS= read -r out; do
+            # make's targets count their own percentages: the line shows the most.
+            if $terminal && [[ $out =~ ^\[\ *([0-9]+)%\] ]] && ((BASH_REMATCH[1] > shown)); then
+                shown=${BASH_REMATCH[1]}
+                progress "$shown%"
+            fi
+        done || status=$?
+    if $terminal; then printf '\r\033[K' >&2; fi
+    if [ "$status" -ne 0 ]; then
+        echo "The build failed; its output is in $log" >&2
+        exit 1
+    fi
+}
+
+# A build directory that is not there yet is made without the tests and
+# tools; one the test command made keeps them, and gets only the arguments.
+configure_disk() { # build-dir, extra cmake arguments...
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    local args=("$@")
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_BUILD_TESTS=OFF -DVPC_BUILD_TOOLS=OFF)
+    elif [ ${#args[@]} -eq 0 ]; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    if ! cmake -S . -B "$dir" "${args[@]}" > "$dir/configure.log" 2>&1; then
+        echo "Configuring the build failed; its output is in $dir/configure.log" >&2
+        exit 1
+    fi
 }
 
 # CTest in a build directory; its counts add up for the closing line.
@@ -92,15 +136,19 @@ fuzz_briefly() {
 # fonts, documents and sample setups), then the module through Emscripten.
 # Emscripten's optimiser finds its node modules where Debian puts them.
 build_web() {
-    if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_BUILD_TESTS=OFF \
-            -DVPC_BUILD_TOOLS=OFF >/dev/null
-    fi
-    cmake --build build -j "$jobs" --target disk
+    configure_disk build
+    cmake --build build -j "$jobs" --target disk > build/web-disk.log 2>&1 || {
+        cat build/web-disk.log >&2
+        return 1
+    }
     export NODE_PATH=/usr/share/nodejs
-    emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
-        -DVPC_NATIVE_BUILD="$top/build" -DVPC_WEB_OUTPUT="$top/build/web" >/dev/null
-    cmake --build build/web-cmake -j "$jobs"
+    mkdir -p build/web-cmake
+    if ! { emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
+        -DVPC_NATIVE_BUILD="$top/build" -DVPC_WEB_OUTPUT="$top/build/web" &&
+        cmake --build build/web-cmake -j "$jobs"; } > build/web-cmake/build.log 2>&1; then
+        echo "Building the page failed; its output is in build/web-cmake/build.log" >&2
+        return 1
+    fi
 }
 
 # The page's tests in a real browser, when one can run here; otherwise one
@@ -151,28 +199,20 @@ command=${1:-run}
 case "$command" in
 run)
     install_missing "${run_packages[@]}"
-    # A build directory made by the test command keeps its tests: only the
-    # disk is built here. A new one is made without the tests and tools.
-    if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_BUILD_TESTS=OFF \
-            -DVPC_BUILD_TOOLS=OFF >/dev/null
-    fi
-    cmake --build build -j "$jobs" --target disk
-    program=${2:-}
-    if [ -z "$program" ]; then
-        for p in TESSARIN FROSTLIN CAROMY; do
-            [ -x "build/disk/$p.EXE" ] && { program=$p; break; }
-        done
-    fi
-    program=$(echo "$program" | tr '[:lower:]' '[:upper:]')
-    program=${program%.EXE}
-    if [ ! -x "build/disk/$program.EXE" ]; then
-        echo "There is no program $program on the disk; it holds:" >&2
-        ls build/disk/*.EXE | xargs -n1 basename >&2
-        exit 1
-    fi
-    cd build/disk
-    exec "./$program.EXE"
+    program=$(echo "${2:-tessarin}" | tr '[:upper:]' '[:lower:]')
+    program=${program%.exe}
+    case $program in
+    tessarin | vortle | frostlin) ;;
+    *)
+        echo "tools/disk.sh run starts tessarin, vortle or frostlin (the other programs of the disk start from Tessarin's Run menu)" >&2
+        exit 2
+        ;;
+    esac
+    configure_disk build
+    quiet_build build "the disk" disk "${program}_launcher"
+    # The launcher of the installed disk, with this build's disk as drive
+    # A:: drive C: is the user's own directory, never the build tree.
+    VPC_DISK=${VPC_DISK:-$top/build/disk} exec "build/bin/$program"
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
@@ -184,13 +224,24 @@ test)
     web_tests
     echo "tests: $tests_passed passed, $tests_failed failed"
     ;;
+package)
+    install_missing "${run_packages[@]}" "${package_packages[@]}"
+    configure_disk build -DCMAKE_INSTALL_PREFIX=/usr
+    quiet_build build "the package's files" disk launchers launcher_icons
+    rm -f build/vpcdisk_*.deb
+    if ! (cd build && cpack) > build/package.log 2>&1; then
+        echo "Making the package failed; see build/package.log" >&2
+        exit 1
+    fi
+    ls build/vpcdisk_*.deb
+    ;;
 web)
     install_missing "${run_packages[@]}" "${web_packages[@]}"
     build_web
     echo "The page is in build/web. Serve it with: python3 -m http.server -d build/web"
     ;;
 *)
-    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test | tools/disk.sh web" >&2
+    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test | tools/disk.sh package | tools/disk.sh web" >&2
     exit 2
     ;;
 esac

@@ -37,25 +37,31 @@ enum MenuOutcome : uint8_t {
 // A pull-down is a window whose size follows from its entries; its column is
 // the title's column.
 struct PullDownMenu : PopupWindow {
-    ShortString<20> title;
-    ItemList* items; // of MenuItem
-    int16_t itemCount;
-    uint8_t currentItem; // highlighted when the pull-down opens, kept between openings
-    uint8_t labelWidth;  // longest label; the window is labelWidth + 6 wide
+    // The fields the kit's users know by name: the hot-key counts and the attributes.
     uint8_t HotKeyCounts[HotKeyRange];
     uint8_t HighlightAttr;
     uint8_t NormalAttr;
     uint8_t HighlightHotKeyAttr;
     uint8_t HotKeyAttr;
+
+    // The pull-down's own working fields.
+    ShortString<20> title;
+    ItemList* items; // of MenuItem
+    int16_t itemCount;
+    uint8_t currentItem; // highlighted when the pull-down opens, kept between openings
+    uint8_t labelWidth;  // longest label; the window is labelWidth + 6 wide
 };
 
 // Of its base the bar uses the hot-key counts of the titles, the four
 // attributes and the window colours all its pull-downs share.
 struct MenuBar : PullDownMenu {
+    // The field the kit's users know by name.
+    ScreenCell BarLine[80];
+
+    // The bar's own working fields.
     ItemList* menus; // whole PullDownMenu records, worked on in place
     int16_t menuCount;
     int16_t currentMenu; // highlighted when RunMenuBar starts, kept between runs
-    ScreenCell BarLine[80];
 };
 
 void InitMenuBar(int16_t textColour, int16_t backgroundColour, int16_t frameColour,

@@ -22,17 +22,19 @@ uint16_t Unsigned(int16_t value) {
     return static_cast<uint16_t>(value);
 }
 
-int16_t Magnitude(int16_t value) {
-    return value < 0 ? static_cast<int16_t>(-value) : value;
-}
-
-int16_t Draw(uint16_t below, int16_t offset) {
-    return static_cast<int16_t>(RandomBelow(below) + offset);
+// |DX| + |DY| > 0: the walker moves. The same as either component being
+// non-zero, which costs one test instead of two magnitudes and a sum.
+bool Moves(const Walker& walker) {
+    return (walker.DX | walker.DY) != 0;
 }
 
 // The run loops are the program's hot path: its few helpers are always
 // inlined into them, whatever the compiler would weigh.
 #define VORTLE_HOT inline __attribute__((always_inline))
+
+VORTLE_HOT int16_t Draw(RandomState& random, uint16_t below, int16_t offset) {
+    return static_cast<int16_t>(RandomBelow(random, below) + offset);
+}
 
 // The four mirror points of (x, y), in the order every plot and erase uses.
 VORTLE_HOT void PlotFour(int16_t x, int16_t y, uint16_t colour) {
@@ -58,13 +60,13 @@ VORTLE_HOT void EchoWith(const Walker& w, int16_t echo, int16_t& index) {
     if (index > echo) index = 1;
 }
 
-VORTLE_HOT void TurnWalker(Walker& walker) {
+VORTLE_HOT void TurnWalker(Walker& walker, RandomState& random) {
     do {
-        if (RandomBelow(2) == 1)
-            walker.DX = Draw(5, -2);
+        if (RandomBelow(random, 2) == 1)
+            walker.DX = Draw(random, 5, -2);
         else
-            walker.DY = Draw(3, -1);
-    } while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
+            walker.DY = Draw(random, 3, -1);
+    } while (!Moves(walker));
 }
 
 } // namespace
@@ -84,40 +86,47 @@ void ClearEchoRing() {
 }
 
 void PickDirection(Walker& walker) {
-    TurnWalker(walker);
-}
-
-int16_t PickColor() {
-    return Vortle.ColorTable[RandomBelow(ColorTableSize) + 1];
+    TurnWalker(walker, TheRandomState);
 }
 
 namespace {
 
-// By value, so that a run's walkers never have their address taken and can
-// stay in registers.
-Walker Placed(Walker walker) {
-    do {
-        walker.X = Draw(310, 3);
-        walker.Y = Draw(172, 2);
-    } while (walker.X + walker.Y <= 160);
-    TurnWalker(walker);
-    walker.Color = PickColor();
-    return walker;
+VORTLE_HOT int16_t ColorWith(RandomState& random) {
+    return Vortle.ColorTable[RandomBelow(random, ColorTableSize) + 1];
 }
 
+// Inlined into the run loops too, rare as a re-placement is: a call would
+// take the address of the run's generator, and the generator could then no
+// longer stay in registers.
+VORTLE_HOT void PlaceWith(Walker& walker, RandomState& random) {
+    do {
+        walker.X = Draw(random, 310, 3);
+        walker.Y = Draw(random, 172, 2);
+    } while (walker.X + walker.Y <= 160);
+    TurnWalker(walker, random);
+    walker.Color = ColorWith(random);
+}
+
+// By value, so that a run's walkers never have their address taken and can
+// stay in registers.
 Walker Started() {
     Walker walker;
     do {
-        walker.DX = Draw(3, -1);
-        walker.DY = Draw(3, -1);
-    } while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
-    return Placed(walker);
+        walker.DX = Draw(TheRandomState, 3, -1);
+        walker.DY = Draw(TheRandomState, 3, -1);
+    } while (!Moves(walker));
+    PlaceWith(walker, TheRandomState);
+    return walker;
 }
 
 } // namespace
 
+int16_t PickColor() {
+    return ColorWith(TheRandomState);
+}
+
 void PlaceWalker(Walker& walker) {
-    walker = Placed(walker);
+    PlaceWith(walker, TheRandomState);
 }
 
 void StartWalker(Walker& walker) {
@@ -125,32 +134,6 @@ void StartWalker(Walker& walker) {
 }
 
 namespace {
-
-// The step rule with the two settings it reads passed in: a run reads them
-// once, and its walkers stay in registers between steps.
-VORTLE_HOT void StepWith(Walker& walker, uint16_t average, uint16_t straight) {
-    if (RandomBelow(average) == 0)
-        walker = Placed(walker);
-    else if (RandomBelow(straight) == 0)
-        TurnWalker(walker);
-
-    int16_t nx = static_cast<int16_t>(walker.X + walker.DX);
-    while (nx >= QuadrantRight || nx <= 0) {
-        do
-            walker.DX = Draw(5, -2);
-        while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
-        nx = static_cast<int16_t>(walker.X + walker.DX);
-    }
-    int16_t ny = static_cast<int16_t>(walker.Y + walker.DY);
-    while (ny >= QuadrantBottom || ny <= 0) {
-        do
-            walker.DY = Draw(3, -1);
-        while (Magnitude(walker.DX) + Magnitude(walker.DY) == 0);
-        ny = static_cast<int16_t>(walker.Y + walker.DY);
-    }
-    walker.X = nx;
-    walker.Y = ny;
-}
 
 // What the step rule reads of the settings, as RandomBelow takes it.
 struct StepSettings {
@@ -161,11 +144,36 @@ StepSettings StepSettingsOf(const VortleSettings& s) {
     return {Unsigned(s.Average), Unsigned(s.Straight)};
 }
 
+// The step rule with the two settings it reads passed in: a run reads them
+// once, and its walkers stay in registers between steps.
+VORTLE_HOT void StepWith(Walker& walker, StepSettings s, RandomState& random) {
+    if (RandomBelow(random, s.average) == 0)
+        PlaceWith(walker, random);
+    else if (RandomBelow(random, s.straight) == 0)
+        TurnWalker(walker, random);
+
+    int16_t nx = static_cast<int16_t>(walker.X + walker.DX);
+    while (nx >= QuadrantRight || nx <= 0) {
+        do
+            walker.DX = Draw(random, 5, -2);
+        while (!Moves(walker));
+        nx = static_cast<int16_t>(walker.X + walker.DX);
+    }
+    int16_t ny = static_cast<int16_t>(walker.Y + walker.DY);
+    while (ny >= QuadrantBottom || ny <= 0) {
+        do
+            walker.DY = Draw(random, 3, -1);
+        while (!Moves(walker));
+        ny = static_cast<int16_t>(walker.Y + walker.DY);
+    }
+    walker.X = nx;
+    walker.Y = ny;
+}
+
 } // namespace
 
 void StepWalker(Walker& walker) {
-    const StepSettings s = StepSettingsOf(Vortle.settings);
-    StepWith(walker, s.average, s.straight);
+    StepWith(walker, StepSettingsOf(Vortle.settings), TheRandomState);
 }
 
 void PlotMirrored(const Walker& walker) {
@@ -192,95 +200,73 @@ void ChooseRunVariant() {
         Vortle.RunVariant = GeneralRun;
 }
 
-// The fast variants take the ring's size once: nothing changes the
-// settings while a picture draws.
-void RunOneWalkerOneStep() {
+namespace {
+
+// The four fast variants are one loop over a fixed count of local walkers
+// and steps: the compiler unrolls both counts, so each variant is the
+// straight-line cycle its own copy of the loop would be. Both walkers step
+// before either is plotted, and both are plotted before either ring update.
+// The ring's size and the step settings are taken once: nothing changes
+// the settings while a picture draws.
+template <int WalkerCount, int StepCount> void RunFast() {
     const int16_t echo = EchoInRun(Vortle.settings);
     const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a = Started();
+    Walker walkers[WalkerCount];
+    for (Walker& w : walkers)
+        w = Started();
     uint32_t cycles = 0;
     int16_t index = Vortle.EchoIndex;
+    RandomState random = TheRandomState;
     do {
         ++cycles;
-        StepWith(a, s.average, s.straight);
-        PlotWalker(a);
-        EchoWith(a, echo, index);
+#pragma GCC unroll 2
+        for (Walker& w : walkers)
+#pragma GCC unroll 2
+            for (int step = 0; step < StepCount; ++step)
+                StepWith(w, s, random);
+#pragma GCC unroll 2
+        for (const Walker& w : walkers)
+            PlotWalker(w);
+#pragma GCC unroll 2
+        for (const Walker& w : walkers)
+            EchoWith(w, echo, index);
     } while (!KeyWaiting());
+    TheRandomState = random;
     Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
+}
+
+} // namespace
+
+void RunOneWalkerOneStep() {
+    RunFast<1, 1>();
 }
 
 void RunOneWalkerTwoSteps() {
-    const int16_t echo = EchoInRun(Vortle.settings);
-    const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a = Started();
-    uint32_t cycles = 0;
-    int16_t index = Vortle.EchoIndex;
-    do {
-        ++cycles;
-        StepWith(a, s.average, s.straight);
-        StepWith(a, s.average, s.straight);
-        PlotWalker(a);
-        EchoWith(a, echo, index);
-    } while (!KeyWaiting());
-    Vortle.EchoIndex = index;
-    Vortle.CyclesRun = cycles;
+    RunFast<1, 2>();
 }
 
 void RunTwoWalkersOneStep() {
-    const int16_t echo = EchoInRun(Vortle.settings);
-    const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a = Started();
-    Walker b = Started();
-    uint32_t cycles = 0;
-    int16_t index = Vortle.EchoIndex;
-    do {
-        ++cycles;
-        StepWith(a, s.average, s.straight);
-        StepWith(b, s.average, s.straight);
-        PlotWalker(a);
-        PlotWalker(b);
-        EchoWith(a, echo, index);
-        EchoWith(b, echo, index);
-    } while (!KeyWaiting());
-    Vortle.EchoIndex = index;
-    Vortle.CyclesRun = cycles;
+    RunFast<2, 1>();
 }
 
 void RunTwoWalkersTwoSteps() {
-    const int16_t echo = EchoInRun(Vortle.settings);
-    const StepSettings s = StepSettingsOf(Vortle.settings);
-    Walker a = Started();
-    Walker b = Started();
-    uint32_t cycles = 0;
-    int16_t index = Vortle.EchoIndex;
-    do {
-        ++cycles;
-        StepWith(a, s.average, s.straight);
-        StepWith(a, s.average, s.straight);
-        StepWith(b, s.average, s.straight);
-        StepWith(b, s.average, s.straight);
-        PlotWalker(a);
-        PlotWalker(b);
-        EchoWith(a, echo, index);
-        EchoWith(b, echo, index);
-    } while (!KeyWaiting());
-    Vortle.EchoIndex = index;
-    Vortle.CyclesRun = cycles;
+    RunFast<2, 2>();
 }
 
 namespace {
 
 // One cycle of the general run, read afresh from the settings each time.
-void GeneralCycle(int32_t* plots) {
+VORTLE_HOT void GeneralCycle(RandomState& random, int32_t* plots) {
     const VortleSettings& s = Vortle.settings;
     const int16_t walkers = WalkersInRun(s);
     const int16_t echo = EchoInRun(s);
+    const StepSettings step = StepSettingsOf(s);
     for (int16_t i = 1; i <= walkers; ++i) {
         Walker& w = Vortle.WalkerTable[i];
         if (plots != nullptr) ++*plots;
-        for (int16_t step = 1; step <= s.StepCount; ++step)
-            StepWalker(w);
+        for (int16_t n = 1; n <= s.StepCount; ++n)
+            StepWith(w, step, random);
         PlotWalker(w);
         EchoWith(w, echo, Vortle.EchoIndex);
     }
@@ -300,10 +286,12 @@ void StartWalkerTable() {
 void RunGeneral() {
     StartWalkerTable();
     uint32_t cycles = 0;
+    RandomState random = TheRandomState;
     do {
         ++cycles;
-        GeneralCycle(nullptr);
+        GeneralCycle(random, nullptr);
     } while (!KeyWaiting());
+    TheRandomState = random;
     Vortle.CyclesRun = cycles;
 }
 
@@ -327,9 +315,11 @@ void RunBounded(int16_t limit) {
     ClearEchoRing();
     int32_t plots = 0;
     uint32_t cycles = 0;
+    RandomState random = TheRandomState;
     do {
         ++cycles;
-        GeneralCycle(&plots);
+        GeneralCycle(random, &plots);
     } while (!KeyWaiting() && plots < limit);
+    TheRandomState = random;
     Vortle.CyclesRun = cycles;
 }

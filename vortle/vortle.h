@@ -45,7 +45,7 @@ enum SettingFieldIndex : uint8_t {
 };
 
 struct VortleState {
-    VortleSettings settings;
+    // The fields the engine, the colour editors, the setup file and the menus name.
     // Entries 1 to 15 are the table; entry 0 is never used.
     int16_t ColorTable[ColorTableSize + 1] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     uint8_t RunVariant = 0;
@@ -53,18 +53,19 @@ struct VortleState {
     Walker WalkerTable[WalkerTableSize + 1];
     EchoPoint EchoRing[EchoRingSize + 1];
     int16_t EchoIndex = 1;
-    // Cycles the last run drew, for measurements; nothing in the program reads it.
-    uint32_t CyclesRun = 0;
-
     // A count byte of 0 means not yet set: the first switch into graphics fills it.
     PaletteRecord CurrentPalette = {};
     PaletteRecord AdapterPalette = {};
     uint16_t BackgroundIndex = 0;
     uint16_t SavedCursorShape = 0;
-
     MenuBar VortleMenu = {};
     PopupWindow SettingsWindow = {};
+
+    // This program's own names: the six numbers, the settings window's fields, a measurement.
+    VortleSettings settings;
     DataField SettingFields[SettingFieldCount] = {};
+    // Cycles the last run drew, for measurements; nothing in the program reads it.
+    uint32_t CyclesRun = 0;
 };
 
 extern VortleState Vortle;

@@ -4,26 +4,9 @@
 
 #include "platform/machine/machine.h"
 
+RandomState TheRandomState = {{0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u}};
+
 namespace {
-
-// xoshiro128** : fast, small state, good statistical quality.
-uint32_t state[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u};
-
-uint32_t Rotl(uint32_t x, int k) {
-    return (x << k) | (x >> (32 - k));
-}
-
-uint32_t Next() {
-    const uint32_t result = Rotl(state[1] * 5, 7) * 9;
-    const uint32_t t = state[1] << 9;
-    state[2] ^= state[0];
-    state[3] ^= state[1];
-    state[1] ^= state[2];
-    state[0] ^= state[3];
-    state[2] ^= t;
-    state[3] = Rotl(state[3], 11);
-    return result;
-}
 
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -36,9 +19,10 @@ uint64_t SplitMix(uint64_t& x) {
 
 void SeedRandomWith(uint64_t seed) {
     uint64_t x = seed;
-    for (uint32_t& s : state)
-        s = static_cast<uint32_t>(SplitMix(x));
-    if ((state[0] | state[1] | state[2] | state[3]) == 0) state[0] = 1;
+    uint32_t* const s = TheRandomState.word;
+    for (uint32_t& word : TheRandomState.word)
+        word = static_cast<uint32_t>(SplitMix(x));
+    if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 1;
 }
 
 void SeedRandom() {
@@ -58,10 +42,4 @@ void SeedRandom() {
     clock_gettime(CLOCK_REALTIME, &t);
     SeedRandomWith(static_cast<uint64_t>(t.tv_sec) * 1000000000u +
                    static_cast<uint64_t>(t.tv_nsec));
-}
-
-uint16_t RandomBelow(uint16_t n) {
-    if (n == 0) return 0;
-    // Multiply-shift keeps it uniform to within 2^-16 without a division.
-    return static_cast<uint16_t>((static_cast<uint64_t>(Next()) * n) >> 32);
 }

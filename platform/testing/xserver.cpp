@@ -4,6 +4,7 @@
 #include "platform/base/adapter_look.h"
 #include "platform/display/window_compose.h"
 #include "platform/fonts/font8x14.h"
+#include "platform/machine/screen_reading.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -229,6 +230,26 @@ void StopXServer(XServer& s) {
 
 std::string DisplayName(const XServer& s) {
     return ":" + std::to_string(s.display);
+}
+
+bool IsSanitizerOptions(const std::string& entry) {
+    return entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("TSAN_OPTIONS=");
+}
+
+std::vector<std::string> WindowSanitizerOptions() {
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    std::string tsan = std::string("TSAN_OPTIONS=suppressions=") + VPC_WINDOW_TSAN_SUPPRESSIONS;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("ASAN_OPTIONS=")) asan = entry + ":detect_leaks=0";
+        if (entry.starts_with("TSAN_OPTIONS="))
+            tsan = entry + ":suppressions=" + VPC_WINDOW_TSAN_SUPPRESSIONS;
+    }
+#ifdef VPC_THREAD_SANITIZER
+    return {asan, tsan};
+#else
+    return {asan};
+#endif
 }
 
 unsigned long WaitForWindowOf(XServer& s, pid_t pid, int timeoutMs) {

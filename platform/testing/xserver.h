@@ -33,6 +33,15 @@ bool StartWindowManager(XServer& server, std::string& why);
 // ":N", for DISPLAY.
 std::string DisplayName(const XServer& server);
 
+// The sanitizers' options for a program that opens a window: the test's own
+// (a log path) with the window's joined in, since a second ASAN_OPTIONS or
+// TSAN_OPTIONS would go unread. A window loads the desktop's libraries,
+// whose leaks and inner synchronisation the sanitizers cannot tell apart
+// from the platform's own.
+std::vector<std::string> WindowSanitizerOptions();
+// The entries of an environment that WindowSanitizerOptions stands in for.
+bool IsSanitizerOptions(const std::string& entry);
+
 // The top-level window the process pid shows, once it is mapped; 0 when
 // none appears within the time limit.
 unsigned long WaitForWindowOf(XServer& server, pid_t pid, int timeoutMs);

@@ -156,12 +156,19 @@ TEST_F(DosFiles, AFileTheUserMayOnlyReadExistsWhenOthersMayWriteIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (getuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
-            _exit(10);
-        if (getuid() == 0) _exit(11);
-        if (access((drives.disk / "VORTLE.EXE").c_str(), W_OK) == 0) _exit(12); // not a real test
+            _exit(100);
+        if (getuid() == 0) _exit(101);
+        if (access((drives.disk / "VORTLE.EXE").c_str(), W_OK) == 0) _exit(102); // not a real test
         int result = 0;
         if (!FileExists("A:\\VORTLE.EXE")) result |= 1;
         if (FileExists("A:\\LOCKED.DOC")) result |= 2;
+        // The disk lists and reads as ever; a save there is refused, not lost.
+        SearchRecord found;
+        StartFileSearch("A:\\*.EXE", AttributeAnyFile, found);
+        if (LastDosError() != 0 || found.name.Str() != "VORTLE.EXE") result |= 4;
+        RecordFile created;
+        CreateRecordFile(created, "A:\\MINE.VTL", 61);
+        if (IoResult() != 5 || access((drives.disk / "MINE.VTL").c_str(), F_OK) == 0) result |= 8;
         _exit(result);
     }
     int status = 0;
@@ -169,7 +176,8 @@ TEST_F(DosFiles, AFileTheUserMayOnlyReadExistsWhenOthersMayWriteIt) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "1: a readable file counted as missing, 2: a read-only file counted as there, "
-           "10-12: could not test as an unprivileged user";
+           "4: the disk not listed, 8: a save on the disk not refused as access denied, "
+           "100-102: could not test as an unprivileged user";
 }
 
 TEST_F(DosFiles, FileExistsNeitherEndsTheProgramNorDisturbsAPendingError) {

@@ -40,12 +40,6 @@ constexpr int PatienceMs = 30000;
 
 const char* const Probe = VPC_PROBE;
 const char* const Disk = BuildDiskDirectory();
-const char* const WindowTsanSuppressions = VPC_WINDOW_TSAN_SUPPRESSIONS;
-#ifdef VPC_THREAD_SANITIZER
-constexpr bool ThreadSanitized = true;
-#else
-constexpr bool ThreadSanitized = false;
-#endif
 
 bool Eventually(const std::function<bool()>& done, int timeoutMs = PatienceMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -89,31 +83,15 @@ class WindowProbe : public testing::Test {
 
     bool Start(std::vector<std::string> extra = {}) {
         std::vector<std::string> env;
-        // A window loads the desktop's libraries (D-Bus, the GL driver,
-        // unloaded again at the end), whose own leaks the leak checker
-        // reports with no module name to tell them by; the platform's own
-        // code is checked for leaks by the in-process tests.
-        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-        // Options given to the test (a log path) stay, and the
-        // suppressions join them: a second TSAN_OPTIONS would go unread.
-        std::string tsan = std::string("TSAN_OPTIONS=suppressions=") + WindowTsanSuppressions;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=") ||
-                entry.starts_with("WAYLAND_DISPLAY="))
+                entry.starts_with("WAYLAND_DISPLAY=") || IsSanitizerOptions(entry))
                 continue;
-            if (entry.starts_with("ASAN_OPTIONS=")) {
-                asan = entry + ":detect_leaks=0";
-                continue;
-            }
-            if (entry.starts_with("TSAN_OPTIONS=")) {
-                tsan = entry + ":suppressions=" + WindowTsanSuppressions;
-                continue;
-            }
             env.push_back(entry);
         }
-        env.push_back(asan);
-        if (ThreadSanitized) env.push_back(tsan);
+        for (std::string& option : WindowSanitizerOptions())
+            env.push_back(option);
         env.push_back("DISPLAY=" + DisplayName(server));
         env.push_back("VPC_DISPLAY=sdl");
         env.push_back(std::string("VPC_DISK=") + Disk);

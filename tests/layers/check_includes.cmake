@@ -77,6 +77,10 @@ foreach(layer base fonts machine video dos display host)
   endforeach()
 endforeach()
 
+# A launcher stands apart from the virtual PC: it only prepares the user's
+# drive and becomes the program, which brings its own machine.
+check_file(${ROOT}/launchers/launcher.cpp "" FALSE TRUE)
+
 if(faults)
   message(FATAL_ERROR "Includes that cross the layers:${faults}")
 endif()

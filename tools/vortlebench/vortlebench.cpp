@@ -1,8 +1,8 @@
 // vortlebench: the squiggle engine's speed with the governor off, every run
 // variant at its own settings, against a minimal loop of the same step rule
-// that writes the same 8 pixels a walker per cycle into a plain 640x350 array
-// and polls a key once per cycle; then the fast variants' settings run by
-// the general loop; then the pace at the default speed, as a user sees it.
+// with the generator inlined that writes the same 8 pixels a walker per cycle
+// into a plain 640x350 array and polls a key once per cycle; then the fast variants' settings run
+// by the general loop; then the pace at the default speed, as a user sees it.
 //
 //   vortlebench [SECONDS_PER_MEASUREMENT]
 //
@@ -39,44 +39,49 @@ struct Point {
 };
 Point ring[EchoRingSize + 1];
 
-int16_t Draw(uint16_t below, int16_t offset) {
-    return static_cast<int16_t>(RandomBelow(below) + offset);
+// Everything the loop does per cycle is inlined, the generator included, and
+// the generator's state is a local of the loop: the tightest loop one would
+// write by hand, so that the engine is held against the step rule's own cost.
+#define MINIMAL inline __attribute__((always_inline))
+
+MINIMAL int16_t Draw(RandomState& random, uint16_t below, int16_t offset) {
+    return static_cast<int16_t>(RandomBelow(random, below) + offset);
 }
 
-void Turn(Walker& w) {
+MINIMAL void Turn(Walker& w, RandomState& random) {
     do {
-        if (RandomBelow(2) == 1)
-            w.DX = Draw(5, -2);
+        if (RandomBelow(random, 2) == 1)
+            w.DX = Draw(random, 5, -2);
         else
-            w.DY = Draw(3, -1);
+            w.DY = Draw(random, 3, -1);
     } while (w.DX == 0 && w.DY == 0);
 }
 
-void Place(Walker& w) {
+MINIMAL void Place(Walker& w, RandomState& random) {
     do {
-        w.X = Draw(310, 3);
-        w.Y = Draw(172, 2);
+        w.X = Draw(random, 310, 3);
+        w.Y = Draw(random, 172, 2);
     } while (w.X + w.Y <= 160);
-    Turn(w);
-    w.Color = static_cast<int16_t>(RandomBelow(15) + 1);
+    Turn(w, random);
+    w.Color = static_cast<int16_t>(RandomBelow(random, 15) + 1);
 }
 
-inline void Step(Walker& w, uint16_t average, uint16_t straight) {
-    if (RandomBelow(average) == 0)
-        Place(w);
-    else if (RandomBelow(straight) == 0)
-        Turn(w);
+MINIMAL void Step(Walker& w, uint16_t average, uint16_t straight, RandomState& random) {
+    if (RandomBelow(random, average) == 0)
+        Place(w, random);
+    else if (RandomBelow(random, straight) == 0)
+        Turn(w, random);
     int16_t nx = static_cast<int16_t>(w.X + w.DX);
     while (nx >= 320 || nx <= 0) {
         do
-            w.DX = Draw(5, -2);
+            w.DX = Draw(random, 5, -2);
         while (w.DX == 0 && w.DY == 0);
         nx = static_cast<int16_t>(w.X + w.DX);
     }
     int16_t ny = static_cast<int16_t>(w.Y + w.DY);
     while (ny >= 175 || ny <= 0) {
         do
-            w.DY = Draw(3, -1);
+            w.DY = Draw(random, 3, -1);
         while (w.DX == 0 && w.DY == 0);
         ny = static_cast<int16_t>(w.Y + w.DY);
     }
@@ -84,7 +89,7 @@ inline void Step(Walker& w, uint16_t average, uint16_t straight) {
     w.Y = ny;
 }
 
-inline void Four(int16_t x, int16_t y, uint8_t c) {
+MINIMAL void Four(int16_t x, int16_t y, uint8_t c) {
     plain[y][x] = c;
     if (640 - x < GraphicsWidth) plain[y][640 - x] = c;
     if (350 - y < GraphicsHeight) plain[350 - y][x] = c;
@@ -97,16 +102,17 @@ uint64_t MinimalCycles(int walkers, int steps) {
     const uint16_t average = static_cast<uint16_t>(s.Average);
     const uint16_t straight = static_cast<uint16_t>(s.Straight);
     const int16_t echo = s.Echo;
+    RandomState random = TheRandomState;
     Walker w[2];
     for (int i = 0; i < walkers; ++i)
-        Place(w[i]);
+        Place(w[i], random);
     int16_t index = 1;
     uint64_t cycles = 0;
     do {
         ++cycles;
         for (int i = 0; i < walkers; ++i) {
             for (int k = 0; k < steps; ++k)
-                Step(w[i], average, straight);
+                Step(w[i], average, straight, random);
             Four(w[i].X, w[i].Y, static_cast<uint8_t>(w[i].Color));
             Point& p = ring[index];
             Four(p.x, p.y, 0);
@@ -114,6 +120,7 @@ uint64_t MinimalCycles(int walkers, int steps) {
             if (++index > echo) index = 1;
         }
     } while (!KeyWaiting());
+    TheRandomState = random;
     // The pixels count as seen: a compiler that saw the array never read
     // would drop its stores and time a loop that draws nothing.
     asm volatile("" : : "r"(plain) : "memory");

@@ -177,10 +177,20 @@ TEST_F(VortleEngine, BoundedRunCompletesItsLastCycle) {
     Vortle.settings = {1536, 9999, 1, 10, 1, 0};
     RunBounded(32766);
     EXPECT_EQ(Vortle.EchoIndex, 32770 % 9999 + 1);
-    // A key waiting ends it after one cycle.
+    // A key waiting ends it after one cycle, and the generator goes on from
+    // that cycle's last draw.
+    SeedRandomWith(9);
+    Walker expected[10];
+    for (Walker& w : expected)
+        StartWalker(w);
+    for (Walker& w : expected)
+        StepWalker(w);
+    const uint16_t nextDraw = RandomBelow(65535);
+    SeedRandomWith(9);
     PushKey(KeyWordForCharacter(' '));
     RunBounded(32766);
     EXPECT_EQ(Vortle.EchoIndex, 11);
+    EXPECT_EQ(RandomBelow(65535), nextDraw);
 }
 
 TEST_F(VortleEngine, StepCountBelowOneKeepsWalkersAtTheirStarts) {
@@ -245,6 +255,9 @@ TEST_F(VortleEngine, EachRunTakesItsStepsAndPlotsBeforeItsRingUpdates) {
         for (int i = 0; i < r.walkers; ++i)
             for (int s = 0; s < r.steps; ++s)
                 StepWalker(expected[i]);
+        // The run gives the generator back where its draws ended: the
+        // next picture goes on with the sequence instead of repeating it.
+        const uint16_t nextDraw = RandomBelow(65535);
 
         ClearViewArea();
         ClearEchoRing();
@@ -259,6 +272,7 @@ TEST_F(VortleEngine, EachRunTakesItsStepsAndPlotsBeforeItsRingUpdates) {
         EXPECT_EQ(Vortle.EchoIndex, 1 + r.walkers) << r.name;
         EXPECT_EQ(Vortle.EchoRing[1].X, expected[0].X) << r.name;
         EXPECT_EQ(Vortle.EchoRing[r.walkers].Y, expected[r.walkers - 1].Y) << r.name;
+        EXPECT_EQ(RandomBelow(65535), nextDraw) << r.name;
     }
 }
 
@@ -272,10 +286,12 @@ TEST_F(VortleEngine, GeneralRunWalksTheTableWithItsDelay) {
     for (Walker& w : expected)
         for (int s = 0; s < 3; ++s)
             StepWalker(w);
+    const uint16_t nextDraw = RandomBelow(65535);
     ClearEchoRing();
     SeedRandomWith(5);
     PushKey(KeyWordForCharacter(' '));
     RunGeneral();
+    EXPECT_EQ(RandomBelow(65535), nextDraw);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Vortle.WalkerTable[i + 1].X, expected[i].X);
         EXPECT_EQ(Vortle.WalkerTable[i + 1].Y, expected[i].Y);

@@ -1,0 +1,283 @@
+// The command a user types to start a program of the installed disk: it
+// takes the options the DOS program never had, makes the user's own drive
+// C: (seeded with the disk's sample setups), starts there and becomes the
+// program, with drive A: the installed disk unless VPC_DISK names another.
+// Built once per program; the build names the program and where the disk
+// lies from the launcher's own directory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* Command = LAUNCHER_COMMAND;            // vortle
+constexpr const char* Title = LAUNCHER_TITLE;                // Vortle
+constexpr const char* Summary = LAUNCHER_SUMMARY;            // what the program does, one line
+constexpr const char* ProgramFile = LAUNCHER_FILE;           // VORTLE.EXE
+constexpr const char* DiskFromLauncher = DISK_FROM_LAUNCHER; // ../lib/vpcdisk
+constexpr const char* UserDriveName = USER_DRIVE_NAME;       // vpcdisk
+constexpr const char* Version = VPC_VERSION;
+
+constexpr std::string_view SampleExtension = ".VTL";
+
+// Exit codes: 1 the program cannot be started here, 2 the command line.
+constexpr int CannotStart = 1;
+constexpr int BadCommandLine = 2;
+
+void PrintHelp(const std::string& userDrive) {
+    std::printf("usage: %s [--help | --version]\n"
+                "%s: %s\n"
+                "\n"
+                "Drive A: is the installed disk (read-only); drive C:, where the program\n"
+                "starts and where saved setups, printer files (LPT1.PRN) and F12 pictures go,\n"
+                "is your own directory:\n"
+                "  %s\n"
+                "\n"
+                "Settings, from the environment:\n"
+                "  VPC_DISPLAY            window, terminal, headless or auto (the default)\n"
+                "  VPC_SCALE, VPC_VSYNC   the window's scaling (integer, fit), vsync (on, off)\n"
+                "  VPC_TERMINAL_GRAPHICS  the terminal's pictures: sixel, kitty, sextants,\n"
+                "                         quadrants, halfblocks or auto\n"
+                "  VPC_SPEED              1 a period EGA PC, 2 twice as fast, max unthrottled\n"
+                "  VPC_SEED               a whole number: the same keys give the same pictures\n"
+                "  VPC_ADAPTER            ega, mono or none\n"
+                "  VPC_MEMORY             conventional memory in KB, 0 to 640\n"
+                "  VPC_PRINTER            auto, cups, cups:NAME, a file, a device or off\n"
+                "  VPC_DISK               the directory that is drive A: (the installed disk)\n"
+                "  VPC_SCREENSHOT         headless: a PNG file that gets the last screen\n"
+                "  VPC_WINDOW_TRACE       a file that gets the window's presenting figures\n"
+                "\n"
+                "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"
+                "PNG in your directory; Ctrl+Break or Ctrl+C ends the program running now.\n"
+                "Keys of the terminal: Ctrl+C ends the program running now; Ctrl+Z is a key\n"
+                "of the PC (kill -TSTP stops the job). Every other key goes to the program.\n"
+                "\n"
+                "Exit codes: the program's own (0 after a normal quit, 1 when it cannot run),\n"
+                "1 when it cannot be started here, 2 for a bad option or setting.\n"
+                "See man %s.\n",
+                Command, Title, Summary, userDrive.c_str(), Command);
+}
+
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// XDG's data directory, or where it lies by default; a relative
+// XDG_DATA_HOME is ignored, as the base directory rules say.
+std::string UserDriveDirectory() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return std::string(data) + "/" + UserDriveName;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.local/share/" + UserDriveName;
+}
+
+// Makes dir and the directories above it that are missing: those above
+// private to the user, as the base directory rules ask of the data home.
+bool MakeDirectories(const std::string& dir, std::string& error) {
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const bool last = slash == std::string::npos;
+        const std::string part = last ? dir : dir.substr(0, slash);
+        if (mkdir(part.c_str(), last ? 0777 : 0700) != 0 && errno != EEXIST) {
+            error = "cannot make " + part + ": " + Errno();
+            return false;
+        }
+        if (last) break;
+    }
+    struct stat s;
+    if (stat(dir.c_str(), &s) != 0) {
+        error = "cannot make " + dir + ": " + Errno();
+        return false;
+    }
+    if (!S_ISDIR(s.st_mode)) {
+        error = "cannot make " + dir + ": a file of that name is in the way";
+        return false;
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool IsSample(std::string_view name) {
+    return name.size() > SampleExtension.size() &&
+           Lower(name.substr(name.size() - SampleExtension.size())) == Lower(SampleExtension);
+}
+
+// The names in a directory, lower-cased: DOS finds a file whatever its
+// case, so a user's aurora.vtl is the sample AURORA.VTL.
+std::set<std::string> NamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d))
+            names.insert(Lower(entry->d_name));
+        closedir(d);
+    }
+    return names;
+}
+
+bool CopyBytes(int from, int to) {
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+// Copies a sample under a name of its own first and puts it in place only
+// whole and only where no file stands: a copy cut short by a full disk or a
+// crash never shows as a setup, and a user's file of that name (or another
+// launcher's copy, started at the same moment) is never replaced.
+bool CopySample(const std::string& from, const std::string& dir, const std::string& name,
+                std::string& error) {
+    const std::string to = dir + "/" + name;
+    std::string pending = dir + "/.copying-" + name + ".XXXXXX";
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return true; // the disk's own sample is unreadable: nothing to copy
+    const int out = mkostemp(pending.data(), O_CLOEXEC);
+    if (out < 0) {
+        error = "cannot write in " + dir + ": " + Errno();
+        close(in);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(out, 0666 & ~mask) == 0 && CopyBytes(in, out) && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    close(in);
+    if (ok && link(pending.c_str(), to.c_str()) != 0 && errno != EEXIST) {
+        // A file system without hard links: put it in place by a rename
+        // that refuses to replace.
+        ok = renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
+             errno == EEXIST;
+    }
+    if (!ok) error = "cannot copy " + name + " to " + dir + ": " + Errno();
+    unlink(pending.c_str());
+    return ok;
+}
+
+// Puts back every sample setup of the disk the user's drive lacks: on the
+// first start that is all of them, later those that went missing.
+bool CopyMissingSamples(const std::string& disk, const std::string& userDrive, std::string& error) {
+    DIR* d = opendir(disk.c_str());
+    if (d == nullptr) return true; // the program says what is wrong with its disk
+    const std::set<std::string> present = NamesIn(userDrive);
+    bool ok = true;
+    while (const dirent* entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (!IsSample(name) || present.count(Lower(name)) != 0) continue;
+        const std::string from = disk + "/" + name;
+        struct stat s;
+        if (stat(from.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) continue;
+        if (!CopySample(from, userDrive, name, error)) {
+            ok = false;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+std::string CurrentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// The settings that name a host file or directory mean it from where the
+// user typed the command; the program starts elsewhere, so a relative one
+// is made absolute first. (VPC_PRINTER's file is drive C:'s by design.)
+constexpr const char* PathSettings[] = {"VPC_DISK", "VPC_SCREENSHOT", "VPC_WINDOW_TRACE"};
+
+void AnchorPathSettings() {
+    const std::string here = CurrentDirectory();
+    for (const char* variable : PathSettings) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0' && *value != '/' && !here.empty())
+            setenv(variable, (here + "/" + value).c_str(), 1);
+    }
+}
+
+// The installed disk: where the build put it from the launcher's directory.
+std::string InstalledDisk() {
+    char buffer[PATH_MAX];
+    if (realpath("/proc/self/exe", buffer) == nullptr) return {};
+    std::string launcher = buffer;
+    launcher.erase(launcher.rfind('/'));
+    std::string disk = launcher + "/" + DiskFromLauncher;
+    if (realpath(disk.c_str(), buffer) != nullptr) disk = buffer;
+    return disk;
+}
+
+[[noreturn]] void Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", Command, message.c_str());
+    std::exit(code);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string userDrive = UserDriveDirectory();
+    if (argc > 1) {
+        const std::string_view option = argv[1];
+        if (argc == 2 && option == "--help") {
+            PrintHelp(userDrive.empty() ? "$XDG_DATA_HOME/" + std::string(UserDriveName)
+                                        : userDrive);
+            return 0;
+        }
+        if (argc == 2 && option == "--version") {
+            std::printf("%s %s\n", Command, Version);
+            return 0;
+        }
+        const std::string_view bad = option == "--help" || option == "--version" ? argv[2] : option;
+        Fail(BadCommandLine, (bad.starts_with("-") ? "unknown option " : "takes no arguments: ") +
+                                 std::string(bad) + " (see " + Command + " --help)");
+    }
+
+    AnchorPathSettings();
+    const char* named = std::getenv("VPC_DISK");
+    const std::string disk = named != nullptr && *named != '\0' ? named : InstalledDisk();
+    if (disk.empty()) Fail(CannotStart, "cannot find the installed disk");
+
+    if (userDrive.empty()) Fail(CannotStart, "cannot make the user's drive: no home directory");
+    std::string error;
+    if (!MakeDirectories(userDrive, error) || !CopyMissingSamples(disk, userDrive, error))
+        Fail(CannotStart, error);
+    if (chdir(userDrive.c_str()) != 0)
+        Fail(CannotStart, "cannot enter " + userDrive + ": " + Errno());
+    setenv("VPC_DISK", disk.c_str(), 1);
+
+    const std::string program = disk + "/" + ProgramFile;
+    char* programArgv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execv(program.c_str(), programArgv);
+    Fail(CannotStart, "cannot start " + program + ": " + Errno());
+}
