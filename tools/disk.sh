@@ -70,6 +70,15 @@ quiet_build() { # build-dir, what, targets...
     fi
 }
 
+# The test command's builds: configured with the arguments, built whole
+# with make's output shown.
+build() { # build-dir, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
 # A build directory that is not there yet is made without the tests and
 # tools; one the test command made keeps them, and gets only the arguments.
 configure_disk() { # build-dir, extra cmake arguments...
