@@ -3,6 +3,7 @@
 #   tools/disk.sh run [PROGRAM]   build, then start Tessarin (or PROGRAM: vortle, frostlin)
 #   tools/disk.sh test            build and run every test, normally and under ASan + UBSan
 #   tools/disk.sh package         build the Debian package build/vpcdisk_VERSION_ARCH.deb
+#   tools/disk.sh web             build the disk as a static web page in build/web
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +17,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-
                dpkg-dev file desktop-file-utils man-db)
 # What making the package adds: dpkg-shlibdeps works out its Depends.
 package_packages=(dpkg-dev file)
+# The page: Debian's Emscripten; its tests (web_tests) add Chromium and npm.
+web_packages=(emscripten)
 
 install_missing() { # packages...
     local missing=()
@@ -65,6 +68,15 @@ quiet_build() { # build-dir, what, targets...
         echo "The build failed; its output is in $log" >&2
         exit 1
     fi
+}
+
+# The test command's builds: configured with the arguments, built whole
+# with make's output shown.
+build() { # build-dir, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
 }
 
 # A build directory that is not there yet is made without the tests and
@@ -129,6 +141,69 @@ fuzz_briefly() {
     [ "$failed" -eq 0 ]
 }
 
+# The page in build/web: the native disk first (the page takes its converted
+# fonts, documents and sample setups), then the module through Emscripten.
+# Emscripten's optimiser finds its node modules where Debian puts them.
+build_web() {
+    configure_disk build
+    cmake --build build -j "$jobs" --target disk > build/web-disk.log 2>&1 || {
+        cat build/web-disk.log >&2
+        return 1
+    }
+    export NODE_PATH=/usr/share/nodejs
+    mkdir -p build/web-cmake
+    if ! { emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \
+        -DVPC_NATIVE_BUILD="$top/build" -DVPC_WEB_OUTPUT="$top/build/web" &&
+        cmake --build build/web-cmake -j "$jobs"; } > build/web-cmake/build.log 2>&1; then
+        echo "Building the page failed; its output is in build/web-cmake/build.log" >&2
+        return 1
+    fi
+}
+
+# The page's tests in a real browser, when one can run here; otherwise one
+# line says why they were skipped. Their counts join the closing line's.
+web_tests() {
+    local missing=()
+    command -v emcmake >/dev/null || missing+=(emscripten)
+    [ -x /usr/bin/chromium ] || missing+=(chromium)
+    command -v npm >/dev/null || missing+=(npm)
+    if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+        install_missing "${missing[@]}"
+        missing=()
+    fi
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Web tests skipped: ${missing[*]} not installed (apt-get install ${missing[*]})"
+        return 0
+    fi
+    if ! build_web; then
+        echo "web page: the build failed" >&2
+        tests_failed=$((tests_failed + 1))
+        return 1
+    fi
+    local driver=build/webtest
+    mkdir -p "$driver"
+    if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
+        [ -f "$driver/package.json" ] || echo '{"private": true}' > "$driver/package.json"
+        if ! (cd "$driver" && npm install --no-audit --no-fund --silent puppeteer-core@24 >/dev/null 2>&1); then
+            echo "Web tests skipped: npm could not install puppeteer-core"
+            return 0
+        fi
+    fi
+    cp web/tests/*.mjs "$driver/"
+    local log status=0
+    log=$(mktemp)
+    node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk 2>&1 | tee "$log" ||
+        status=$?
+    if [ "$status" -eq 77 ]; then
+        rm -f "$log"
+        return 0 # the test itself said why Chromium did not start
+    fi
+    tests_passed=$((tests_passed + $(grep -c ': passed$' "$log" || true)))
+    tests_failed=$((tests_failed + $(grep -c ': FAILED' "$log" || true)))
+    rm -f "$log"
+    return "$status"
+}
+
 command=${1:-run}
 case "$command" in
 run)
@@ -155,6 +230,7 @@ test)
     build build-sanitize -DVPC_SANITIZE=ON -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
     run_tests build-sanitize
     fuzz_briefly
+    web_tests
     echo "tests: $tests_passed passed, $tests_failed failed"
     ;;
 package)
@@ -168,8 +244,13 @@ package)
     fi
     ls build/vpcdisk_*.deb
     ;;
+web)
+    install_missing "${run_packages[@]}" "${web_packages[@]}"
+    build_web
+    echo "The page is in build/web. Serve it with: python3 -m http.server -d build/web"
+    ;;
 *)
-    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test | tools/disk.sh package" >&2
+    echo "usage: tools/disk.sh run [PROGRAM] | tools/disk.sh test | tools/disk.sh package | tools/disk.sh web" >&2
     exit 2
     ;;
 esac

@@ -1,11 +1,11 @@
 #include "tui/fields.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "platform/base/decimal.h"
 #include "platform/base/keys.h"
 #include "platform/machine/keyboard.h"
 #include "platform/video/console.h"
@@ -303,12 +303,12 @@ bool ConvertReal(const String255& text, double& value, uint8_t& badPosition) {
         if (exponentDigits == 0) return fail(i);
     }
     if (i < length) return fail(i);
-    // from_chars takes no leading plus.
-    const char* first = text.text + (text[0] == '+' ? 1 : 0);
-    double result = 0;
-    const auto [end, error] = std::from_chars(first, text.text + length, result);
-    if (error != std::errc() || end != text.text + length || !std::isfinite(result) ||
-        !FitsSixByteReal(result))
+    // The library's reading takes no leading plus.
+    const std::size_t first = text[0] == '+' ? 1 : 0;
+    const std::optional<double> read =
+        DecimalValue(std::string_view(text.text + first, length - first));
+    const double result = read.value_or(0);
+    if (!read || !std::isfinite(result) || !FitsSixByteReal(result))
         return fail(exponentAt >= 0 ? exponentAt : 0);
     value = result;
     return true;

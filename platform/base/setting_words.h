@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cctype>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+
+#include "platform/base/decimal.h"
 
 // True when value is word (written in lower case) in any case.
 inline bool SameWord(std::string_view value, std::string_view word) {
@@ -66,8 +66,9 @@ inline std::optional<SettingNumber> ReadNumber(std::string_view text) {
     }
     if (digits == 0 || i != text.size()) return std::nullopt;
     // Plain decimal by now, so the library's reading rounds it as written.
-    if (std::from_chars(text.data(), text.data() + text.size(), n.value).ec != std::errc{})
-        return std::nullopt;
+    const std::optional<double> value = DecimalValue(text);
+    if (!value) return std::nullopt;
+    n.value = *value;
     return n;
 }
 // The same without a fraction.

@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +107,7 @@ constexpr std::string_view PendingPrefix = ".vpc-save-";
 
 std::string PendingName() {
     uint64_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != sizeof random)
+    if (getentropy(&random, sizeof random) != 0)
         random = static_cast<uint64_t>(time(nullptr)) ^ reinterpret_cast<uintptr_t>(&random);
     char name[64];
     std::snprintf(name, sizeof name, "%.*s%d-%016llx", static_cast<int>(PendingPrefix.size()),
@@ -317,11 +316,13 @@ void SkipRestOfLine(std::FILE* stream) {
     off_t at = start;
     for (;;) {
         const off_t data = lseek(fd, at, SEEK_DATA);
-        if (data < 0) {
+        // A file system that keeps no map of holes refuses the question:
+        // everything is read there.
+        if (data < 0 && errno != EINVAL) {
             if (errno == ENXIO) at = lseek(fd, 0, SEEK_END); // only a hole is left
             break;
         }
-        at = data;
+        if (data >= 0) at = data;
         const ssize_t n = pread(fd, block.data(), block.size(), at);
         if (n <= 0) break;
         const char* begin = block.data();

@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/kernel_beneath.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -72,20 +71,6 @@ std::string Canonical(const std::string& path) {
 }
 
 std::atomic<bool> walkBeneath{false};
-
-// The kernel's own resolution beneath a directory.
-int KernelOpenBeneath(int rootFd, const char* relative, int flags, mode_t mode) {
-    open_how how{};
-    how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    for (int tries = 0;; ++tries) {
-        const long fd = syscall(SYS_openat2, rootFd, relative, &how, sizeof how);
-        // A rename elsewhere in the tree during a ".." asks for another try.
-        if (fd < 0 && errno == EAGAIN && tries < 16) continue;
-        return static_cast<int>(fd);
-    }
-}
 
 std::deque<std::string> ComponentsOf(std::string_view path) {
     std::deque<std::string> components;

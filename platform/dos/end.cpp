@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/runtime.h"
+#include "platform/dos/unwind.h"
 #include "platform/machine/machine.h"
 #include "platform/video/console.h"
 
@@ -12,7 +13,15 @@ namespace {
 EndProgramHandler endProgramHandler = nullptr;
 bool (*shutdownHook)() = nullptr;
 
+[[noreturn]] void ThrowEnded(uint8_t code) {
+    throw ProgramEnded{code};
+}
+
 } // namespace
+
+void UnwindProgramEnds() {
+    endProgramHandler = ThrowEnded;
+}
 
 void SetShutdownHook(bool (*hook)()) {
     shutdownHook = hook;

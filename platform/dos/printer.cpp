@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer_backends.h"
 #include "platform/dos/runtime.h"
@@ -162,4 +163,17 @@ void ClosePrinter() {
     printer.open = false;
     SigpipeHeld held;
     if (!printer.opened.backend->close()) ReportIoError(DeviceWriteFault);
+}
+
+std::string PrintableUtf8(std::string_view cp437) {
+    std::string text;
+    text.reserve(cp437.size());
+    for (const char c : cp437) {
+        const uint8_t byte = static_cast<uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            text += c;
+        else
+            AppendUtf8(text, UnicodeOfCp437(byte));
+    }
+    return text;
 }

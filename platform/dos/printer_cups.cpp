@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/codepage437.h"
 #include "platform/dos/printer_backends.h"
 #include "platform/machine/machine.h"
 
@@ -333,17 +332,4 @@ CupsDefault CupsDefaultDestination() {
     }
     if (answer != CupsDefault::Silent) askedFor = MachineGeneration();
     return answer;
-}
-
-std::string PrintableUtf8(std::string_view cp437) {
-    std::string text;
-    text.reserve(cp437.size());
-    for (const char c : cp437) {
-        const uint8_t byte = static_cast<uint8_t>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            text += c;
-        else
-            AppendUtf8(text, UnicodeOfCp437(byte));
-    }
-    return text;
 }

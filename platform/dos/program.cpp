@@ -26,18 +26,6 @@ extern char** environ;
 
 namespace {
 
-// The last child's exit code, on the machine it ran on; a new machine has
-// started no child yet.
-struct ChildEnd {
-    uint32_t generation = 0;
-    uint16_t code = 0;
-};
-ChildEnd lastChild;
-
-void SetChildExitCode(uint16_t code) {
-    lastChild = {MachineGeneration(), code};
-}
-
 constexpr std::string_view MachineVariable = "VPC_MACHINE_FD=";
 
 // How a child ended, as DOS tells it: the exit code in the low byte, the
@@ -240,8 +228,4 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     // The parent did nothing while the child ran; it owes the governor no time.
     ResyncGovernor();
     SetLastDosError(code);
-}
-
-uint16_t ChildExitCode() {
-    return lastChild.generation == MachineGeneration() ? lastChild.code : 0;
 }

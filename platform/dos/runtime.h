@@ -24,6 +24,8 @@ void SetLastDosError(uint16_t code);
 // gets Ctrl+Break back unless it was ignored before the caller set it aside.
 uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments, pid_t& pid,
                         bool breakIgnoredBefore = false);
+// Low byte the child's exit code, high byte how it ended; ChildExitCode reads it.
+void SetChildExitCode(uint16_t code);
 // 0 when hostPath names a file RunProgram can start, else 2, 3 or 11.
 uint16_t CheckProgramFile(const std::string& hostPath);
 

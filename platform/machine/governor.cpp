@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/pause.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ void LookAtTheClock() {
     governor.pending = 0;
     const uint64_t real = RealNow() - governor.origin;
     if (governor.virtualNow > real) {
-        const uint64_t ahead = governor.virtualNow - real;
-        timespec t{static_cast<time_t>(ahead / 1000000000u),
-                   static_cast<long>(ahead % 1000000000u)};
-        nanosleep(&t, nullptr);
+        PauseFor(governor.virtualNow - real);
     } else if (real - governor.virtualNow > ForgiveAfter) {
         governor.virtualNow = real;
     }

@@ -1,11 +1,6 @@
 #include "platform/machine/keyboard.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <ctime>
 #include <vector>
@@ -13,6 +8,7 @@
 #include "platform/base/keys.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pause.h"
 
 namespace {
 
@@ -27,29 +23,17 @@ void ForgetKeyPoll() {
 static_assert(offsetof(Machine, keyTail) == offsetof(Machine, keyHead) + sizeof(Machine::keyHead),
               "the inline poll reads the tail right after the head");
 
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
-    // Shared (not private) futex: the writer may be another process. The
-    // timeout only bounds a missed wake-up; nothing spins.
-    timespec timeout{1, 0};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, expected, &timeout, nullptr,
-            0);
-}
-
-void FutexWakeAll(std::atomic<uint32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
-            0);
-}
-
 } // namespace
 
 KeyPollPath TheKeyPollPath;
 
 bool KeyWaitingFully() {
     ChargeTime(CostKeyPoll);
+    PollPause();
     if (pendingScanCode >= 0) return true;
     const Machine& m = TheMachine();
     // Unpaced, the next polls need no charge: they compare the indices inline.
-    if (!GovernorPaces()) {
+    if (!GovernorPaces() && InlineKeyPolls()) {
         CallWhenMachineGoes(ForgetKeyPoll);
         TheKeyPollPath.ring = &m.keyHead;
     }
@@ -69,8 +53,9 @@ uint16_t ReadKeyWord() {
         }
         m.keyReaders.fetch_add(1);
         m.keyReadsBlocked.fetch_add(1);
-        FutexWakeAll(m.keyReadsBlocked);
-        FutexWait(m.keyTail, tail);
+        // The timeout only bounds a missed wake-up; nothing spins.
+        WakeWordWaiters(m.keyReadsBlocked);
+        WaitForWordChange(m.keyTail, tail, 1000);
         m.keyReaders.fetch_sub(1);
     }
 }
@@ -90,9 +75,7 @@ bool WaitUntilReadingKeys(int timeoutMs) {
         // Woken by the next reader falling asleep; the bound only keeps the
         // deadline (a reader may also have been woken and found its key).
         const long waitMs = std::min<long>(timeoutMs - elapsedMs, 100);
-        timespec bound{waitMs / 1000, (waitMs % 1000) * 1000000};
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m.keyReadsBlocked), FUTEX_WAIT, blocked,
-                &bound, nullptr, 0);
+        WaitForWordChange(m.keyReadsBlocked, blocked, waitMs);
     }
 }
 
@@ -128,7 +111,7 @@ std::size_t PushKeys(std::span<const uint16_t> keyWords) {
     if (taken < keyWords.size()) m.bellCount.fetch_add(1, std::memory_order_relaxed);
     if (taken == 0) return 0;
     m.keyTail.store(static_cast<uint32_t>(tail + taken), std::memory_order_release);
-    FutexWakeAll(m.keyTail);
+    WakeWordWaiters(m.keyTail);
     return taken;
 }
 

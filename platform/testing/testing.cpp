@@ -8,14 +8,6 @@
 #include "platform/machine/screen_reading.h"
 #include "platform/video/console.h"
 
-namespace {
-
-[[noreturn]] void ThrowEnded(uint8_t code) {
-    throw ProgramEnded{code};
-}
-
-} // namespace
-
 const char* BuildDiskDirectory() {
     return VPC_BUILD_DISK;
 }
@@ -29,7 +21,7 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     if (adjust != nullptr) adjust(settings);
     CreateMachine(settings);
     ConnectPrinterPort(PrinterPortStatus);
-    SetEndProgramHandler(ThrowEnded);
+    UnwindProgramEnds();
     SetIoChecking(true);
     ClearKeyboard();
     ResetConsole();

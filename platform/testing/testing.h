@@ -6,21 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/unwind.h"
 #include "platform/machine/machine.h"
-
-struct ProgramEnded {
-    uint8_t code;
-};
-
-// The exit code a call ends the program with; -1 when it returned.
-template <class Call> int ExitCodeOfCall(Call call) {
-    try {
-        call();
-    } catch (const ProgramEnded& ended) {
-        return ended.code;
-    }
-    return -1;
-}
 
 // The disk directory this build made (every program file and document),
 // for tests and tools that start the disk's programs.

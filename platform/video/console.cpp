@@ -1,12 +1,12 @@
 #include "platform/video/console.h"
 
-#include <ctime>
 #include <string>
 
 #include "platform/base/keys.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pause.h"
 #include "platform/video/bios.h"
 
 namespace {
@@ -205,9 +205,7 @@ String255 ReadLine(uint8_t capacity) {
 
 void WaitMilliseconds(uint16_t ms) {
     SettleGovernor();
-    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
+    PauseFor(uint64_t{ms} * 1000000u);
     ResyncGovernor();
 }
 

@@ -1,0 +1,55 @@
+// The screen as pixels: the text page through the 8x14 character generator,
+// the frame buffer through the palette. Kept apart from the PNG writing so
+// the page, which draws these pixels itself, needs no PNG library.
+#include "platform/base/adapter_look.h"
+#include "platform/display/screenshot.h"
+#include "platform/fonts/font8x14.h"
+
+void RenderTextScreen(const uint8_t* page, bool mono, bool blinkingShown, uint32_t* pixels) {
+    // Text colours are the adapter's sixteen: a text mode always starts
+    // from the standard palette.
+    for (int row = 0; row < ScreenRows; ++row)
+        for (int column = 0; column < ScreenColumns; ++column) {
+            const uint8_t* cell = page + (row * ScreenColumns + column) * 2;
+            const uint8_t attribute = cell[1];
+            uint32_t ink, paper;
+            bool underline = false;
+            if (mono) {
+                const MonoLook look = MonoLookOfAttribute(attribute);
+                ink = TextColourRgb(look.ink);
+                paper = TextColourRgb(look.paper);
+                underline = look.underline;
+            } else {
+                ink = TextColourRgb(attribute & 15);
+                paper = TextColourRgb((attribute >> 4) & 7);
+            }
+            // A blinking character's off phase shows its cell's paper alone.
+            if ((attribute & 0x80) && !blinkingShown) ink = paper;
+            const uint8_t* glyph = Font8x14[cell[0]];
+            for (int y = 0; y < Font8x14Rows; ++y) {
+                const uint8_t bits = (underline && y == Font8x14Rows - 1) ? 0xFF : glyph[y];
+                uint32_t* out = &pixels[(row * Font8x14Rows + y) * GraphicsWidth + column * 8];
+                for (int x = 0; x < 8; ++x)
+                    out[x] = (bits & (0x80 >> x)) ? ink : paper;
+            }
+        }
+}
+
+void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
+                          const uint8_t (&palette)[16], uint32_t* pixels) {
+    uint32_t shown[16];
+    for (int i = 0; i < 16; ++i)
+        shown[i] = HardwareColourRgb(palette[i]);
+    for (int y = 0; y < GraphicsHeight; ++y)
+        for (int x = 0; x < GraphicsWidth; ++x)
+            pixels[y * GraphicsWidth + x] = shown[frame[y][x] & 15];
+}
+
+std::vector<uint32_t> RenderScreen(const Machine& m) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
+    if (m.displayMode == EgaGraphicsMode)
+        RenderGraphicsScreen(m.frame, m.palette, pixels.data());
+    else
+        RenderTextScreen(VisibleTextPage(m), m.displayMode == MonoTextMode, true, pixels.data());
+    return pixels;
+}

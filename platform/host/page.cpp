@@ -1,0 +1,84 @@
+#include "platform/host/page.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/display/canvas.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
+#include "platform/dos/runtime.h"
+#include "platform/dos/unwind.h"
+#include "platform/host/host.h"
+#include "platform/host/settings.h"
+#include "platform/machine/machine.h"
+#include "platform/video/console.h"
+
+namespace {
+
+EM_JS(void, ShowPageLine, (const char* line), {
+    if (Module.vpcShowLine) Module.vpcShowLine(UTF8ToString(line));
+});
+
+} // namespace
+
+// A program's start in the page: on the page's machine, as a program a
+// parent started natively attaches to its parent's; its end unwinds to
+// RunProgram.
+int RunOnMachine(int, char**, void (*programMain)()) {
+    ResetConsole();
+    programMain();
+    EndProgram(0);
+}
+
+int RunPage(std::span<const LinkedProgram> programs) {
+    MachineSettings settings;
+    std::string error;
+    if (!LoadSettings(settings, error)) {
+        ShowPageLine(error.c_str());
+        return 2;
+    }
+    SetLinkedPrograms(programs);
+    const char* asked = std::getenv("VPC_PROGRAM");
+    std::string name = asked != nullptr && *asked != '\0' ? asked : "TESSARIN.EXE";
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (name.find('.') == std::string::npos) name += ".EXE";
+    std::string names;
+    bool known = false;
+    for (const LinkedProgram& p : programs) {
+        names += names.empty() ? "" : ", ";
+        names += p.fileName;
+        known = known || name == p.fileName;
+    }
+    if (!known || name.find_first_of("\\/:") != std::string::npos) {
+        ShowPageLine(
+            ("vpc: program=" + name + " is not a program of the disk; it holds " + names).c_str());
+        return 2;
+    }
+
+    CreateMachine(settings);
+    ConnectPrinterPort(PrinterPortStatus);
+    UnwindProgramEnds();
+    if (!CanvasFrontEnd().open(error)) {
+        ShowPageLine(error.c_str());
+        return 1;
+    }
+    ResetConsole();
+    RunProgram("A:\\" + name, "");
+    if (LastDosError() != 0) {
+        ShowPageLine(
+            ("vpc: " + name + " cannot start (DOS error " + std::to_string(LastDosError()) + ")")
+                .c_str());
+        return 1;
+    }
+    const int code = ChildExitCode() & 0xFF;
+    const bool broken = ChildExitCode() >> 8 == 1;
+    ShowPageLine(
+        (name +
+         (broken ? " ended by Ctrl+Break" : " ended with exit code " + std::to_string(code)) +
+         "; reload the page to start again")
+            .c_str());
+    return code;
+}

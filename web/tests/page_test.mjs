@@ -1,0 +1,285 @@
+// The page in a real browser: Debian's Chromium driven by puppeteer-core.
+//   node page_test.mjs WEB_DIR VPCRUN DISK_DIR
+// Each test prints one line, "web NAME: passed" or "web NAME: FAILED ...";
+// the exit code is the number that failed. Screens are compared with the
+// native build's (vpcrun --png on a headless machine) pixel for pixel.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { launchChromium, pngPixels, serve } from "./browser.mjs";
+
+const [webDir, vpcrun, diskDir] = process.argv.slice(2).map(p => path.resolve(p));
+const Patience = 20000;
+const Seed = 1987;
+
+const { server, origin } = await serve({ "/": webDir });
+let browser, profile;
+try {
+  ({ browser, profile } = await launchChromium());
+} catch (e) {
+  console.log("Web tests skipped: Chromium did not start: " + String(e.message).split("\n")[0]);
+  server.close();
+  process.exit(77);
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+async function open(query = "") {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", e => page.errors.push(e.message));
+  await page.goto(origin + `?seed=${Seed}` + query);
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  return page;
+}
+
+async function waitForText(page, text) {
+  await page.waitForFunction(t => Module.vpcScreenText().includes(t), { timeout: Patience }, text);
+}
+// Typing only once the program reads, as the native drivers do: a program
+// may drop a key typed before it reads.
+async function waitUntilReading(page) {
+  await page.waitForFunction(() => Module.vpcReading(), { timeout: Patience, polling: 20 });
+}
+async function press(page, ...keys) {
+  for (const key of keys) {
+    await waitUntilReading(page);
+    await page.keyboard.press(key);
+  }
+}
+async function type(page, text) {
+  for (const c of text) await press(page, c === "\r" ? "Enter" : c);
+}
+
+// The F12 picture's pixels, RGBA.
+async function screenshotPixels(page) {
+  return pngPixels(page, await page.evaluate(() => Module.vpcScreenshotDataUrl()));
+}
+
+// The native build's picture after the same keys.
+async function nativePixels(page, program, script) {
+  const png = path.join(profile, "native.png");
+  execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],
+               { input: script.join("\n") + "\n", env: { ...process.env, VPC_DISK: diskDir, VPC_SEED: String(Seed) },
+                 stdio: ["pipe", "ignore", "pipe"] });
+  return pngPixels(page, "data:image/png;base64," + fs.readFileSync(png).toString("base64"));
+}
+
+function differingPixels(a, b) {
+  if (a.length !== b.length) return Infinity;
+  let differ = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differ;
+  return differ;
+}
+
+let failed = 0;
+async function test(name, body) {
+  let page = null;
+  try {
+    await body(p => (page = p));
+    if (page && page.errors.length) throw new Error("the page failed: " + page.errors.join("; "));
+    console.log(`web ${name}: passed`);
+  } catch (e) {
+    ++failed;
+    console.log(`web ${name}: FAILED ${e.message}`);
+  } finally {
+    if (page) await page.close();
+  }
+}
+
+await test("Tessarin's first screen is the native one", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page),
+                                 await nativePixels(page, "TESSARIN.EXE", ["wait from the makers of its programs"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("Vortle started from Tessarin's Run menu is the native one", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "ArrowRight", "Enter");
+  await waitForText(page, "Vortle");
+  await press(page, "Enter");
+  await waitForText(page, "CURRENT SETTINGS");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "key Right", "key Enter", "wait Vortle", "key Enter",
+    "wait CURRENT SETTINGS"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("a stand-in started from Tessarin is the native one, and back", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "C");
+  await waitForText(page, "CAROMY is not on this copy of the disk.");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "type R", "type C", "wait CAROMY is not on this copy"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+  await press(page, "Enter");
+  await waitForText(page, "from the makers of its programs");
+});
+
+await test("a program run again starts afresh, as a new process does", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "ArrowRight", "Enter", "G", "ArrowLeft", "Enter", "q"); // Green Tbl, QUIT
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "ArrowRight", "Enter", "T"); // the colour table, as a new Vortle has it
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "TESSARIN.EXE", [
+    "wait from the makers of its programs", "type R", "type V", "wait CURRENT SETTINGS", "sleep 300",
+    "key Right", "key Enter", "type G", "sleep 300", "key Left", "key Enter", "type q",
+    "wait from the makers of its programs", "type R", "type V", "wait CURRENT SETTINGS",
+    "sleep 300", "key Right", "key Enter", "type T", "sleep 1000"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("a setup saved in the page is there after a reload", async keep => {
+  let page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Save Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "KEPT\r");
+  await waitForText(page, "CURRENT SETTINGS");
+  await page.evaluate(() => Module.vpcKeepUserFiles());
+  const saved = await page.evaluate(() => Array.from(FS.readFile("/user/KEPT.VTL")));
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  await waitForText(page, "CURRENT SETTINGS");
+  const kept = await page.evaluate(() => {
+    try { return Array.from(FS.readFile("/user/KEPT.VTL")); } catch (e) { return null; }
+  });
+  if (!kept) throw new Error("KEPT.VTL is gone after the reload");
+  if (Buffer.compare(Buffer.from(kept), Buffer.from(saved)) !== 0) throw new Error("KEPT.VTL changed over the reload");
+  const listed = await page.$eval("#files", e => e.textContent);
+  if (!listed.includes("KEPT.VTL")) throw new Error(`the page does not list KEPT.VTL: "${listed}"`);
+});
+
+await test("a setup loaded in the page is the native screen", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Load Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "A:\\LAGOON\r");
+  await waitForText(page, "9999");
+  await waitUntilReading(page);
+  const differ = differingPixels(await screenshotPixels(page), await nativePixels(page, "VORTLE.EXE", [
+    "wait CURRENT SETTINGS", "key Enter", "wait AutoCycle", "key Down", "key Down", "key Down",
+    "key Down", "key Enter", "wait File Name:", "type A:\\LAGOON", "key Enter", "wait 9999"]));
+  if (differ !== 0) throw new Error(`${differ} pixels differ from the native screen`);
+});
+
+await test("an uploaded setup lands on drive C: under its DOS name and loads", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  const upload = path.join(profile, "from a friend.vtl");
+  fs.copyFileSync(path.join(diskDir, "LAGOON.VTL"), upload);
+  const input = await page.$("#upload");
+  await input.uploadFile(upload);
+  await page.waitForFunction(() => { try { return FS.stat("/user/FROMAFRI.VTL").size > 0; } catch (e) { return false; } },
+                             { timeout: Patience });
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Load Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "FROMAFRI\r");
+  await waitForText(page, "9999"); // LAGOON's Echo
+});
+
+await test("a GO picture is mirror-symmetric", async keep => {
+  const page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "g");
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await sleep(3000);
+  const p = await screenshotPixels(page);
+  const at = (x, y) => p.readUInt32BE((y * 640 + x) * 4);
+  let uneven = 0, set = 0;
+  for (let y = 1; y < 175; ++y)
+    for (let x = 1; x < 320; ++x) {
+      const c = at(x, y);
+      if (c !== at(640 - x, y) || c !== at(x, 350 - y) || c !== at(640 - x, 350 - y)) ++uneven;
+      if (c !== at(0, 0)) ++set;
+    }
+  if (set < 100) throw new Error(`the picture has only ${set} pixels drawn`);
+  // A picture shot in the middle of one plot leaves a few.
+  if (uneven > 4) throw new Error(`${uneven} sets of mirror points differ`);
+});
+
+await test("a break in a child's picture returns to Tessarin with its prompt", async keep => {
+  const page = keep(await open());
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "V");
+  await waitForText(page, "CURRENT SETTINGS");
+  await press(page, "Enter", "g");
+  await page.waitForFunction(() => Module.vpcGraphics(), { timeout: Patience });
+  await sleep(1000);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Pause");
+  await page.keyboard.up("Control");
+  await waitUntilReading(page);
+  // Tessarin's prompt over the picture Vortle left, in yellow on black.
+  if (!(await page.evaluate(() => Module.vpcGraphics()))) throw new Error("the picture is gone");
+  const p = await screenshotPixels(page);
+  let yellow = 0;
+  for (let y = 23 * 14; y < 24 * 14; ++y)
+    for (let x = 9 * 8; x < 49 * 8; ++x)
+      if (p.readUInt32BE((y * 640 + x) * 4) === 0xFFFF55FF) ++yellow;
+  if (yellow < 100) throw new Error(`the prompt's row has ${yellow} yellow pixels`);
+  await press(page, "ArrowUp");
+  await waitForText(page, "from the makers of its programs");
+  if (await page.evaluate(() => Module.vpcGraphics())) throw new Error("Tessarin's menu is not back in text mode");
+});
+
+await test("a printed document arrives as a download holding its text", async keep => {
+  const page = keep(await open());
+  const downloads = fs.mkdtempSync(path.join(profile, "downloads-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "P", "V");
+  const deadline = Date.now() + Patience;
+  let printed = [];
+  while (Date.now() < deadline) {
+    printed = fs.readdirSync(downloads).filter(n => /^printout-.*\.txt$/.test(n));
+    if (printed.length) break;
+    await sleep(100);
+  }
+  if (printed.length !== 1) throw new Error(`downloads: ${fs.readdirSync(downloads).join(", ") || "none"}`);
+  await sleep(200);
+  const text = fs.readFileSync(path.join(downloads, printed[0]), "utf8");
+  const document = fs.readFileSync(path.join(diskDir, "VORTLE.DOC"), "latin1");
+  const line = document.split("\r\n").find(l => /[A-Za-z]{4}/.test(l));
+  if (!text.includes(line.trim())) throw new Error(`the printout lacks "${line.trim()}"`);
+});
+
+await test("a bad URL setting is one clear line on the page", async keep => {
+  const page = keep(await browser.newPage());
+  page.errors = [];
+  await page.goto(origin + "?speed=fast");
+  await page.waitForFunction(() => document.getElementById("line").textContent !== "", { timeout: Patience });
+  const line = await page.$eval("#line", e => e.textContent);
+  if (!line.startsWith("vpc: speed=fast is not understood; it takes"))
+    throw new Error(`the line says "${line}"`);
+});
+
+await browser.close();
+server.close();
+fs.rmSync(profile, { recursive: true, force: true });
+process.exit(failed);
