@@ -53,17 +53,37 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
-  // What the user's programs wrote goes to the browser's storage soon after.
-  let syncing = false, syncAgain = false;
+  // One hand-over to the browser's storage at a time, in the order asked;
+  // each resolves with its error or null.
+  let storageQueue = Promise.resolve();
+  function syncStorage(populate) {
+    const done = storageQueue.then(() => new Promise(resolve => FS.syncfs(populate, error => resolve(error || null))));
+    storageQueue = done;
+    return done;
+  }
+
+  // What the page itself put on the drive (an upload), and what a program
+  // changed without a close (an erased file), goes to the storage soon after.
   function keepUserFiles() {
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    FS.syncfs(false, error => {
-      syncing = false;
+    syncStorage(false).then(error => {
       if (error) showLine("vpc: your files could not be kept in the browser's storage: " + error);
-      if (syncAgain) { syncAgain = false; keepUserFiles(); }
       listUserFiles();
     });
+  }
+
+  // A program's file on drive C: is closed once the storage holds it. Storage
+  // that is full or refused fails the close, which the program reports, and
+  // the drive is given back what the storage holds: the old file as it was,
+  // no new one that would be gone at the next visit.
+  function onUserDrive(hostPath) {
+    try { return FS.lookupPath(hostPath).node.mount.type === IDBFS; } catch (e) { return true; }
+  }
+  async function keepFile(hostPath) {
+    if (!onUserDrive(hostPath)) return true;
+    const error = await syncStorage(false);
+    if (error) await syncStorage(true);
+    listUserFiles();
+    return !error;
   }
 
   let listed = "";
@@ -241,6 +261,7 @@
     vpcTurn: () => askFrame(),
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
+    vpcKeepFile: keepFile,
     vpcPrinted: text => {
       const name = "printout-" + stamp() + ".txt";
       download(new Blob([text], { type: "text/plain;charset=utf-8" }), name);
@@ -260,7 +281,7 @@
     },
     vpcReading: () => Module._vpc_canvas_reading() !== 0,
     vpcGraphics: () => Module._vpc_canvas_graphics() !== 0,
-    vpcKeepUserFiles: () => new Promise(resolve => FS.syncfs(false, resolve)),
+    vpcKeepUserFiles: () => syncStorage(false),
   };
   // Programs write only in answer to keys, each followed by a keeping; a
   // page going away keeps what is left.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/dospath.h"
+#include "platform/dos/file_keeping.h"
 #include "platform/dos/runtime.h"
 #include "platform/machine/machine.h"
 
@@ -283,8 +284,10 @@ uint16_t CloseStream(HostStream* stream) {
                 code = DosAccessDenied;
             else if (renameat(directory, pending, directory, stream->finalName.c_str()) != 0)
                 code = errno == ENOSPC || errno == EIO ? DiskWriteError : DosAccessDenied;
-            else
+            else {
                 fsync(directory); // the new name on the disk, as the bytes are
+                if (!KeepClosedFile(stream->path.Host())) code = DiskWriteError;
+            }
         }
         if (code != 0) unlinkat(directory, pending, 0);
         close(directory);

@@ -167,6 +167,42 @@ await test("a setup saved in the page is there after a reload", async keep => {
   if (!listed.includes("KEPT.VTL")) throw new Error(`the page does not list KEPT.VTL: "${listed}"`);
 });
 
+await test("a save the storage refuses is Vortle's own message and the old file stays", async keep => {
+  let page = keep(await open("&program=VORTLE.EXE"));
+  await waitForText(page, "CURRENT SETTINGS");
+  // Storage that is full: IndexedDB's write fails as a quota error does,
+  // taking back the rest of its transaction.
+  await page.evaluate(() => {
+    window.vpcPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () {
+      try { this.transaction.abort(); } catch (e) {}
+      throw new DOMException("the storage is full", "QuotaExceededError");
+    };
+  });
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "Enter"); // Save Set Up
+  await waitForText(page, "File Name:");
+  await type(page, "LAGOON\r");
+  await waitForText(page, "Replace?");
+  await press(page, "Y");
+  await waitForText(page, "SORRY! Can't Close LAGOON.VTL");
+  const original = fs.readFileSync(path.join(diskDir, "LAGOON.VTL"));
+  const onDrive = async () => page.evaluate(() => {
+    try { return Array.from(FS.readFile("/user/LAGOON.VTL")); } catch (e) { return null; }
+  });
+  let left = await onDrive();
+  if (!left || Buffer.compare(Buffer.from(left), original) !== 0) throw new Error("LAGOON.VTL on drive C: is not the old one");
+  const names = await page.evaluate(() => FS.readdir("/user").filter(n => n !== "." && n !== ".."));
+  if (names.some(n => !/^[A-Z0-9_-]+\.VTL$/.test(n) && n !== ".seeded")) throw new Error(`drive C: holds ${names.join(", ")}`);
+  await page.evaluate(() => { IDBObjectStore.prototype.put = window.vpcPut; });
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  await waitForText(page, "CURRENT SETTINGS");
+  left = await onDrive();
+  if (!left || Buffer.compare(Buffer.from(left), original) !== 0) throw new Error("LAGOON.VTL in the storage is not the old one");
+});
+
 await test("a setup loaded in the page is the native screen", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");

@@ -1,0 +1,6 @@
+// Natively a closed file is on the host's disk already: its close synced it.
+#include "platform/dos/file_keeping.h"
+
+bool KeepClosedFile(const std::string&) {
+    return true;
+}

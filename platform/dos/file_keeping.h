@@ -1,0 +1,13 @@
+// Where a drive's files last beyond the machine. Natively that is the
+// host's disk, which a closed file has reached by its close; in the page it
+// is the browser's storage, which a written file reaches only when the page
+// hands it over, and which may be full or refuse.
+#pragma once
+
+#include <string>
+
+// True once the file just closed under hostPath is where it lasts. False
+// when it could not be kept; the drive then holds what the storage holds
+// (an old file of that name as it was, a new one gone), never a file that
+// would be lost at the end of the visit.
+bool KeepClosedFile(const std::string& hostPath);
