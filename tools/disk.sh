@@ -180,6 +180,12 @@ web_tests() {
         tests_failed=$((tests_failed + 1))
         return 1
     fi
+    # The tests' own module beside the page: Tessarin and the test program.
+    if ! cmake --build build/web-cmake -j "$jobs" --target web_probe_page >> build/web-cmake/build.log 2>&1; then
+        echo "web page: the tests' module did not build; its output is in build/web-cmake/build.log" >&2
+        tests_failed=$((tests_failed + 1))
+        return 1
+    fi
     local driver=build/webtest
     mkdir -p "$driver"
     if [ ! -d "$driver/node_modules/puppeteer-core" ]; then
@@ -192,7 +198,7 @@ web_tests() {
     cp web/tests/*.mjs "$driver/"
     local log status=0
     log=$(mktemp)
-    node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk 2>&1 | tee "$log" ||
+    node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk build/webprobe 2>&1 | tee "$log" ||
         status=$?
     if [ "$status" -eq 77 ]; then
         rm -f "$log"

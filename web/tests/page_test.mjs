@@ -1,5 +1,7 @@
 // The page in a real browser: Debian's Chromium driven by puppeteer-core.
-//   node page_test.mjs WEB_DIR VPCRUN DISK_DIR
+//   node page_test.mjs WEB_DIR VPCRUN DISK_DIR PROBE_DIR
+// PROBE_DIR holds the tests' own module (web/tests/probe_page.cpp), served
+// under /probe/: Tessarin with the front ends' test program as PIPEWYN.EXE.
 // Each test prints one line, "web NAME: passed" or "web NAME: FAILED ...";
 // the exit code is the number that failed. Screens are compared with the
 // native build's (vpcrun --png on a headless machine) pixel for pixel.
@@ -8,11 +10,11 @@ import fs from "node:fs";
 import path from "node:path";
 import { launchChromium, pngPixels, serve } from "./browser.mjs";
 
-const [webDir, vpcrun, diskDir] = process.argv.slice(2).map(p => path.resolve(p));
+const [webDir, vpcrun, diskDir, probeDir] = process.argv.slice(2).map(p => path.resolve(p));
 const Patience = 20000;
 const Seed = 1987;
 
-const { server, origin } = await serve({ "/": webDir });
+const { server, origin } = await serve({ "/probe/": probeDir, "/": webDir });
 let browser, profile;
 try {
   ({ browser, profile } = await launchChromium());
@@ -24,11 +26,11 @@ try {
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-async function open(query = "") {
+async function open(query = "", where = "") {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", e => page.errors.push(e.message));
-  await page.goto(origin + `?seed=${Seed}` + query);
+  await page.goto(origin + where + `?seed=${Seed}` + query);
   await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
   return page;
 }
@@ -281,6 +283,51 @@ await test("a break in a child's picture returns to Tessarin with its prompt", a
   await press(page, "ArrowUp");
   await waitForText(page, "from the makers of its programs");
   if (await page.evaluate(() => Module.vpcGraphics())) throw new Error("Tessarin's menu is not back in text mode");
+});
+
+await test("a child that ends with a run-time error returns to Tessarin with its prompt", async keep => {
+  const page = keep(await open("", "probe/"));
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "P");
+  await waitForText(page, "Probe ready");
+  await press(page, "r");
+  await waitForText(page, "Runtime error 2.");
+  await waitForText(page, "Press Any Key to return to Tessarin Menu");
+  await press(page, "Enter");
+  await waitForText(page, "from the makers of its programs");
+  await waitUntilReading(page);
+});
+
+// The test program shows each key word it reads: browser keys through the
+// page's key table, as the BIOS gives them.
+await test("browser keys reach a program as the BIOS's key words", async keep => {
+  const page = keep(await open("", "probe/"));
+  await waitForText(page, "from the makers of its programs");
+  await press(page, "R", "P");
+  await waitForText(page, "Probe ready");
+  const cases = [
+    [[], "x", "2D78"], [["Shift"], "X", "2D58"], [[], "1", "0231"], [["Control"], "KeyX", "2D18"],
+    [["Alt"], "KeyX", "2D00"], [[], "Escape", "011B"], [[], "Enter", "1C0D"], [[], "Backspace", "0E08"],
+    [[], "Tab", "0F09"], [["Shift"], "Tab", "0F00"], [[], "ArrowUp", "4800"], [[], "ArrowLeft", "4B00"],
+    [[], "Home", "4700"], [[], "End", "4F00"], [[], "PageUp", "4900"], [[], "PageDown", "5100"],
+    [[], "Insert", "5200"], [[], "Delete", "5300"], [[], "F1", "3B00"], [[], "F10", "4400"],
+    [["Shift"], "F1", "5400"], [["Control"], "F2", "5F00"], [["Alt"], "F3", "6A00"], [[], "Space", "3920"],
+  ];
+  const wrong = [];
+  for (const [modifiers, key, word] of cases) {
+    await waitUntilReading(page);
+    for (const m of modifiers) await page.keyboard.down(m);
+    await page.keyboard.press(key);
+    for (const m of modifiers.slice().reverse()) await page.keyboard.up(m);
+    try { await waitForText(page, "key " + word); } catch (e) {
+      const shown = (await page.evaluate(() => Module.vpcScreenText())).match(/key [0-9A-F]{4}/);
+      wrong.push(`${[...modifiers, key].join("+")} gave ${shown ? shown[0] : "nothing"}, not ${word}`);
+    }
+    // The next case's word must be its own, not this one's still shown.
+    await press(page, "z");
+    await waitForText(page, "key 2C7A");
+  }
+  if (wrong.length) throw new Error(wrong.join("; "));
 });
 
 await test("a printed document arrives as a download holding its text", async keep => {
