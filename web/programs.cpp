@@ -9,6 +9,14 @@ int FrostlinProgramFile(int argc, char** argv);
 int CaromyProgramFile(int argc, char** argv);
 int DunelotProgramFile(int argc, char** argv);
 int PipewynProgramFile(int argc, char** argv);
+// What each program file states with PROGRAM_MEMORY_NEED, so RunProgram
+// refuses the same starts in the page as natively.
+uint32_t TessarinProgramFileMemoryNeed();
+uint32_t VortleProgramFileMemoryNeed();
+uint32_t FrostlinProgramFileMemoryNeed();
+uint32_t CaromyProgramFileMemoryNeed();
+uint32_t DunelotProgramFileMemoryNeed();
+uint32_t PipewynProgramFileMemoryNeed();
 // Each program's records as a new process of it has them (fresh_state.cpp).
 void FreshTessarin();
 void FreshVortle();
@@ -16,15 +24,13 @@ void FreshFrostlin();
 
 namespace {
 
-// The memory needs are what each program file states natively (its main's
-// PROGRAM_MEMORY_NEED), so RunProgram refuses the same starts in the page.
-constexpr LinkedProgram programs[] = {
-    {"TESSARIN.EXE", TessarinProgramFile, 48, FreshTessarin},
-    {"VORTLE.EXE", VortleProgramFile, 96, FreshVortle},
-    {"FROSTLIN.EXE", FrostlinProgramFile, 112, FreshFrostlin},
-    {"CAROMY.EXE", CaromyProgramFile, 32},
-    {"DUNELOT.EXE", DunelotProgramFile, 32},
-    {"PIPEWYN.EXE", PipewynProgramFile, 32},
+const LinkedProgram programs[] = {
+    {"TESSARIN.EXE", TessarinProgramFile, TessarinProgramFileMemoryNeed(), FreshTessarin},
+    {"VORTLE.EXE", VortleProgramFile, VortleProgramFileMemoryNeed(), FreshVortle},
+    {"FROSTLIN.EXE", FrostlinProgramFile, FrostlinProgramFileMemoryNeed(), FreshFrostlin},
+    {"CAROMY.EXE", CaromyProgramFile, CaromyProgramFileMemoryNeed()},
+    {"DUNELOT.EXE", DunelotProgramFile, DunelotProgramFileMemoryNeed()},
+    {"PIPEWYN.EXE", PipewynProgramFile, PipewynProgramFileMemoryNeed()},
 };
 
 } // namespace

@@ -127,11 +127,22 @@ struct ProgramMemoryNeed {
     char mark[8];
     uint32_t kilobytes;
 };
+#ifdef __EMSCRIPTEN__
+// In the page every program file is linked into one module, its main renamed
+// (VortleProgramFile); its need is then asked of VortleProgramFileMemoryNeed.
+#define VPC_JOIN_NAMES(a, b) a##b
+#define VPC_NAME_AFTER(a, b) VPC_JOIN_NAMES(a, b)
+#define PROGRAM_MEMORY_NEED(kilobytes)                                                             \
+    uint32_t VPC_NAME_AFTER(main, MemoryNeed)() {                                                  \
+        return kilobytes;                                                                          \
+    }
+#else
 #define PROGRAM_MEMORY_NEED(kilobytes)                                                             \
     [[gnu::used,                                                                                   \
       gnu::section(".vpc_memory_need")]] constexpr ProgramMemoryNeed programMemoryNeed {           \
         {'V', 'P', 'C', 'M', 'E', 'M', 'K', 'B'}, kilobytes                                        \
     }
+#endif
 
 // --- The printer on LPT1 ---------------------------------------------------
 // Raw text to the first parallel port, as the machine's printer setting says.

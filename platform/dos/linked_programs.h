@@ -13,7 +13,7 @@ struct LinkedProgram {
     // The program file's own main, renamed in the module; it runs the
     // program through RunOnMachine as an attached program does.
     int (*main)(int argc, char** argv);
-    uint32_t memoryKb; // what the program file states natively
+    uint32_t memoryKb; // what the program file states (its PROGRAM_MEMORY_NEED)
     // Puts the program's own records as a new process of it finds them:
     // in the module they outlive a run. Null: the program keeps none.
     void (*fresh)() = nullptr;

@@ -6,13 +6,15 @@
 
 int TessarinProgramFile(int argc, char** argv);
 int ProbeProgramFile(int argc, char** argv);
+uint32_t TessarinProgramFileMemoryNeed();
 void FreshTessarin();
 
 namespace {
 
-constexpr LinkedProgram programs[] = {
-    {"TESSARIN.EXE", TessarinProgramFile, 48, FreshTessarin},
-    {"PIPEWYN.EXE", ProbeProgramFile, 32},
+// The probe states no memory need, so it starts in any memory, as natively.
+const LinkedProgram programs[] = {
+    {"TESSARIN.EXE", TessarinProgramFile, TessarinProgramFileMemoryNeed(), FreshTessarin},
+    {"PIPEWYN.EXE", ProbeProgramFile, 0},
 };
 
 } // namespace
