@@ -1,6 +1,8 @@
 // The screen as pixels: the text page through the 8x14 character generator,
 // the frame buffer through the palette. Kept apart from the PNG writing so
 // the page, which draws these pixels itself, needs no PNG library.
+#include <algorithm>
+
 #include "platform/base/adapter_look.h"
 #include "platform/display/screenshot.h"
 #include "platform/fonts/font8x14.h"
@@ -52,4 +54,18 @@ std::vector<uint32_t> RenderScreen(const Machine& m) {
     else
         RenderTextScreen(VisibleTextPage(m), m.displayMode == MonoTextMode, true, pixels.data());
     return pixels;
+}
+
+int PictureHeight(PictureAspect aspect) {
+    return aspect == PictureAspect::FourByThree ? GraphicsWidth * 3 / 4 : GraphicsHeight;
+}
+
+std::vector<uint32_t> AtAspect(std::vector<uint32_t> pixels, PictureAspect aspect) {
+    const int height = PictureHeight(aspect);
+    if (height == GraphicsHeight) return pixels;
+    std::vector<uint32_t> rows(static_cast<size_t>(GraphicsWidth) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(y * GraphicsHeight / height) * GraphicsWidth],
+                    GraphicsWidth, &rows[static_cast<size_t>(y) * GraphicsWidth]);
+    return rows;
 }

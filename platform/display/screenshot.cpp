@@ -13,17 +13,18 @@
 #include <filesystem>
 
 #include "platform/base/write_all.h"
+#include "platform/display/file_beside.h"
 
 namespace {
 
 // Writes the picture and closes the stream; false with a message unless
 // every byte reached the file.
-bool WritePng(std::vector<uint8_t>& rgb, FILE* out, const std::string& failure,
+bool WritePng(std::vector<uint8_t>& rgb, int height, FILE* out, const std::string& failure,
               std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = GraphicsWidth;
-    image.height = GraphicsHeight;
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     errno = 0;
     const bool written = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
@@ -44,8 +45,8 @@ constexpr int DevicePatienceMs = 30000;
 
 // Opened without waiting, as a program's end must never wait for a pipe that
 // nobody reads; the picture is made whole first and then written out.
-bool WriteToDevice(std::vector<uint8_t>& rgb, const std::string& path, const std::string& failure,
-                   std::string& error) {
+bool WriteToDevice(std::vector<uint8_t>& rgb, int height, const std::string& path,
+                   const std::string& failure, std::string& error) {
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = failure + (errno == ENXIO ? "nothing reads the pipe" : std::strerror(errno));
@@ -54,7 +55,7 @@ bool WriteToDevice(std::vector<uint8_t>& rgb, const std::string& path, const std
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = GraphicsWidth;
-    image.height = GraphicsHeight;
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
     png_alloc_size_t size = 0;
     std::vector<uint8_t> png;
@@ -81,52 +82,38 @@ bool WriteToDevice(std::vector<uint8_t>& rgb, const std::string& path, const std
 } // namespace
 
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error) {
-    const std::vector<uint32_t> pixels = RenderScreen(m);
+    const PictureAspect aspect = m.settings.screenshotAspect;
+    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(m), aspect);
     std::vector<uint8_t> rgb(pixels.size() * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
         rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
         rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
     }
+    const int height = PictureHeight(aspect);
     const std::string failure = "cannot write the screenshot " + path + ": ";
     // A device or a pipe the user named gets the picture as it is; it is no
     // file to replace.
-    struct stat named {};
-    const bool exists = stat(path.c_str(), &named) == 0;
-    if (exists && !S_ISREG(named.st_mode)) return WriteToDevice(rgb, path, failure, error);
-    // A file is written beside its place and put there only once complete,
-    // so a failure part way never costs the picture that was there before.
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) { // a link keeps pointing at the file
-        target = real;
-        std::free(real);
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = directory + "/." + name + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = failure + std::strerror(errno);
+    if (IsDeviceOrPipe(path)) return WriteToDevice(rgb, height, path, failure, error);
+    FileBeside file;
+    std::string reason;
+    if (!OpenBeside(path, file, reason)) {
+        error = failure + reason;
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (named.st_mode & 07777) : (0666 & ~mask));
-    FILE* out = fdopen(fd, "wb");
+    FILE* out = fdopen(file.fd, "wb");
     if (out == nullptr) {
         error = failure + std::strerror(errno);
-        close(fd);
-        unlink(temporary.c_str());
+        DiscardBeside(file);
         return false;
     }
-    if (!WritePng(rgb, out, failure, error)) {
-        unlink(temporary.c_str());
+    file.fd = -1; // the stream closes it
+    if (!WritePng(rgb, height, out, failure, error)) {
+        DiscardBeside(file);
         return false;
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        error = failure + std::strerror(errno);
-        unlink(temporary.c_str());
+    if (!PutInPlace(file, reason)) {
+        error = failure + reason;
         return false;
     }
     return true;
@@ -140,16 +127,17 @@ bool WriteScreenshot(const std::string& path, std::string& error) {
     return WriteScreenshot(TheMachine(), path, error);
 }
 
-std::string NewScreenshotPath(const std::string& directory, std::time_t when) {
+std::string NewScreenshotPath(const std::string& directory, std::time_t when,
+                              const std::string& extension) {
     namespace fs = std::filesystem;
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const fs::path dir = directory;
-    fs::path path = dir / ("vpc-" + std::string(stamp) + ".png");
+    fs::path path = dir / ("vpc-" + std::string(stamp) + extension);
     std::error_code ignored;
     for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
-        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + extension);
     return path.string();
 }

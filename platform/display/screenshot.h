@@ -22,12 +22,21 @@ void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
 // cursor is left out and blinking characters are shown steadily.
 std::vector<uint32_t> RenderScreen(const Machine& m);
 
-// Writes the screen to path; on failure false and a message naming the file.
+// A picture's rows at an aspect: 350 as the machine holds them, or 480 for
+// 4:3, where row y shows the machine's row y*350/480, each row repeated as
+// the window's whole-pixel scale repeats it. pixels holds 640x350.
+int PictureHeight(PictureAspect aspect);
+std::vector<uint32_t> AtAspect(std::vector<uint32_t> pixels, PictureAspect aspect);
+
+// Writes the screen to path at the machine's screenshot aspect; on failure
+// false and a message naming the file.
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error);
 // The same for the machine this process runs on.
 bool WriteScreenshot(const std::string& path, std::string& error);
 
-// Where a screenshot taken at when goes in directory: vpc-YYYYMMDD-HHMMSS.png
-// by the local time, with -2, -3, ... after it where that name is taken, so
-// a picture never replaces an older one.
-std::string NewScreenshotPath(const std::string& directory, std::time_t when);
+// Where a screenshot (or, with the extension ".gif", a recording) taken at
+// when goes in directory: vpc-YYYYMMDD-HHMMSS.png by the local time, with
+// -2, -3, ... after it where that name is taken, so a picture never replaces
+// an older one.
+std::string NewScreenshotPath(const std::string& directory, std::time_t when,
+                              const std::string& extension = ".png");

@@ -17,6 +17,7 @@
 
 #include "platform/base/keys.h"
 #include "platform/display/frontend.h"
+#include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
 #include "platform/display/window_bell.h"
 #include "platform/display/window_compose.h"
@@ -176,6 +177,27 @@ void SaveScreenshot(Presenter& p) {
         ShowTitleMessage(p, error);
 }
 
+// F11: starts a recording into the directory the first program was started
+// in, or ends the one being made; the title says so all the while.
+void ToggleRecording(Presenter& p) {
+    std::string path, error;
+    if (RecordingNow()) {
+        if (StopRecording(path, error))
+            ShowTitleMessage(p, "recording saved as " + path);
+        else
+            ShowTitleMessage(p, error);
+        return;
+    }
+    const Machine& m = TheMachine();
+    path = NewScreenshotPath(m.settings.startDir, std::time(nullptr), ".gif");
+    if (!StartRecording(path, m.settings.recordAspect, m.settings.recordMinutes, error)) {
+        ShowTitleMessage(p, error);
+        return;
+    }
+    ShowTitleMessage(p, "recording into " + path + " (F11 stops)");
+    p.titleReset = {}; // until it stops
+}
+
 // A key just went in: the machine is watched closely until it shows.
 void NoteKey(Presenter& p) {
     const Clock::time_point now = Clock::now();
@@ -224,6 +246,10 @@ void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     case WindowKeyKind::Screenshot:
         p.swallowText = true;
         if (!e.repeat) SaveScreenshot(p);
+        return;
+    case WindowKeyKind::Record:
+        p.swallowText = true;
+        if (!e.repeat) ToggleRecording(p);
         return;
     case WindowKeyKind::FullScreen:
         p.swallowText = true;

@@ -6,8 +6,8 @@
 
 namespace {
 
-// The PC key under each of SDL's physical keys. F12 is not here: it is the
-// host's screenshot key.
+// The PC key under each of SDL's physical keys. F11 and F12 are not here:
+// they are the host's recording and screenshot keys.
 struct SdlKey {
     SDL_Scancode sdl;
     PcKey key;
@@ -77,7 +77,6 @@ constexpr SdlKey sdlKeys[] = {
     {SDL_SCANCODE_F8, PcKey::F8},
     {SDL_SCANCODE_F9, PcKey::F9},
     {SDL_SCANCODE_F10, PcKey::F10},
-    {SDL_SCANCODE_F11, PcKey::F11},
     {SDL_SCANCODE_INSERT, PcKey::Insert},
     {SDL_SCANCODE_DELETE, PcKey::Delete},
     {SDL_SCANCODE_HOME, PcKey::Home},
@@ -129,6 +128,7 @@ WindowKey WindowKeyOf(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modif
         (modifiers & KMOD_ALT))
         return {WindowKeyKind::FullScreen, 0};
     if (scancode == ScreenshotScancode) return {WindowKeyKind::Screenshot, 0};
+    if (scancode == RecordScancode) return {WindowKeyKind::Record, 0};
     if (ctrl && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_CANCEL))
         return {WindowKeyKind::Break, 0};
     if (ctrl && !alt && keycode == SDLK_c) return {WindowKeyKind::Break, 0};

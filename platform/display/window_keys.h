@@ -14,6 +14,7 @@ enum class WindowKeyKind : uint8_t {
                 // knows the user's layout; word is what to give if none comes
     Break,      // Ctrl+Break (Ctrl+Pause, Ctrl+C)
     Screenshot, // the host's screenshot key
+    Record,     // the host's key that starts and stops a recording
     FullScreen, // Alt+Enter
 };
 
@@ -24,6 +25,8 @@ struct WindowKey {
 
 // The host key that saves a screenshot: F12, which no program of the disk reads.
 constexpr SDL_Scancode ScreenshotScancode = SDL_SCANCODE_F12;
+// The host key that starts and stops a recording: F11, which no program reads either.
+constexpr SDL_Scancode RecordScancode = SDL_SCANCODE_F11;
 
 WindowKey WindowKeyOf(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers);
 

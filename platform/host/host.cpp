@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/display/frontend.h"
+#include "platform/display/recorder.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"
@@ -134,6 +135,11 @@ bool ShutDownHostAtEnd() {
 
 void ShutDownHost() {
     if (!IsMachineHost() || hostShutDown.exchange(true)) return;
+    // The screen the run ended on is the recording's last frame; a recording
+    // started by a host key ends here too.
+    std::string path, error;
+    if (!StopRecording(path, error) && !error.empty())
+        std::fprintf(stderr, "vpc: %s\n", error.c_str());
     StopFrontEnd();
 }
 
@@ -168,6 +174,13 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
                          "VPC_DISPLAY=terminal, sdl or headless chooses the display\n",
                          WhyNoTerminal().c_str());
         shownDisplay = display;
+        if (settings.recordPath[0] != '\0' &&
+            !StartRecording(settings.recordPath, settings.recordAspect, settings.recordMinutes,
+                            error)) {
+            std::fprintf(stderr, "vpc: %s\n", error.c_str());
+            ShutDownHost();
+            return 1;
+        }
         ResetConsole();
     }
     programMain();

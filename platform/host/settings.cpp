@@ -20,6 +20,8 @@ namespace {
 constexpr double MinimumSpeed = 0.01;
 constexpr double MaximumSpeed = 1000;
 constexpr uint64_t MaximumMemoryKb = 640;
+// A day: far beyond any recording worth keeping, and still a bounded file.
+constexpr double MaximumRecordMinutes = 1440;
 
 constexpr SettingWord<DisplayKind> displayWords[] = {
     {"terminal", DisplayKind::Terminal}, {"headless", DisplayKind::Headless},
@@ -30,6 +32,8 @@ constexpr SettingWord<bool> scaleWords[] = {{"integer", true}, {"fit", false}};
 constexpr SettingWord<bool> vsyncWords[] = {{"on", true}, {"off", false}};
 constexpr SettingWord<Adapter> adapterWords[] = {
     {"ega", Adapter::Ega}, {"mono", Adapter::Mono}, {"none", Adapter::None}};
+constexpr SettingWord<PictureAspect> aspectWords[] = {{"native", PictureAspect::Native},
+                                                      {"4:3", PictureAspect::FourByThree}};
 constexpr SettingWord<std::string_view> printerWords[] = {
     {"auto", "auto"}, {"cups", "cups"}, {"off", "off"}};
 constexpr std::string_view CupsPrefix = "cups:";
@@ -79,6 +83,12 @@ std::string PrinterSetting(std::string_view value) {
     return std::string(value);
 }
 
+std::optional<double> RecordMinutes(std::string_view value) {
+    const std::optional<SettingNumber> n = ReadNumber(value);
+    if (!n || !(n->value > 0 && n->value <= MaximumRecordMinutes)) return std::nullopt;
+    return n->value;
+}
+
 bool IsDirectory(const char* path) {
     struct stat state;
     return stat(path, &state) == 0 && S_ISDIR(state.st_mode);
@@ -120,6 +130,19 @@ bool ReadDisk(std::string_view v, MachineSettings& s) {
     return CopySetting(s.diskDir, v) && IsDirectory(s.diskDir);
 }
 
+bool ReadScreenshotAspect(std::string_view v, MachineSettings& s) {
+    return Put(ReadWord(v, aspectWords), s.screenshotAspect);
+}
+bool ReadRecord(std::string_view v, MachineSettings& s) {
+    return CopySetting(s.recordPath, v);
+}
+bool ReadRecordAspect(std::string_view v, MachineSettings& s) {
+    return Put(ReadWord(v, aspectWords), s.recordAspect);
+}
+bool ReadRecordMinutes(std::string_view v, MachineSettings& s) {
+    return Put(RecordMinutes(v), s.recordMinutes);
+}
+
 template <auto& words> std::string Words(std::string_view) {
     return WordList(words);
 }
@@ -152,6 +175,11 @@ const SettingReader readers[] = {
     {"VPC_PRINTER", ReadPrinter, "a file or device of a shorter path", nullptr,
      [] { return std::string("auto"); }},
     {"VPC_DISK", ReadDisk, nullptr, DiskTakes, ExecutableDirectory},
+    {"VPC_SCREENSHOT_ASPECT", ReadScreenshotAspect, nullptr, Words<aspectWords>, nullptr},
+    {"VPC_RECORD", ReadRecord, "a GIF file of a shorter path", nullptr, nullptr},
+    {"VPC_RECORD_ASPECT", ReadRecordAspect, nullptr, Words<aspectWords>, nullptr},
+    {"VPC_RECORD_MINUTES", ReadRecordMinutes, "minutes above 0 and up to 1440, such as 10 or 0.5",
+     nullptr, nullptr},
 };
 
 } // namespace

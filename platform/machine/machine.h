@@ -16,6 +16,10 @@ enum class Adapter : uint8_t { Ega, Mono, None };
 
 enum class DisplayKind : uint8_t { Auto, Headless, Terminal, Window };
 
+// The shape of pictures and recordings: 640x350 as the machine holds the
+// screen, or 640x480, as a monitor of the time showed it.
+enum class PictureAspect : uint8_t { Native, FourByThree };
+
 struct MachineSettings {
     Adapter adapter = Adapter::Ega;
     DisplayKind display = DisplayKind::Auto;
@@ -27,6 +31,10 @@ struct MachineSettings {
     char printer[SettingPathCapacity] = {};  // file or device the printer writes to; "off"
     char diskDir[SettingPathCapacity] = {};  // host directory of drive A:
     char startDir[SettingPathCapacity] = {}; // host directory of drive C:
+    PictureAspect screenshotAspect = PictureAspect::Native;
+    char recordPath[SettingPathCapacity] = {}; // the GIF the whole run is recorded into
+    PictureAspect recordAspect = PictureAspect::FourByThree;
+    double recordMinutes = 10; // a recording ends when it is this long
 };
 
 struct Machine {

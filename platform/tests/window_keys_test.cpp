@@ -80,6 +80,7 @@ const Pressed pressed[] = {
     {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, WindowKeyKind::None, 0},
     {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, WindowKeyKind::FullScreen, 0},
     {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, WindowKeyKind::Screenshot, 0},
+    {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, WindowKeyKind::Record, 0},
     {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, WindowKeyKind::None, 0},
     {"a media key", SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, KMOD_NONE, WindowKeyKind::None, 0},
 };

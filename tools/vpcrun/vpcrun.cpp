@@ -19,6 +19,7 @@
 #include "keyscript.h"
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
+#include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
@@ -29,16 +30,19 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vpcrun [--keys FILE|-] [--timeout SECONDS] [--png FILE] PROGRAM.EXE\n"
+    "usage: vpcrun [--keys FILE|-] [--timeout SECONDS] [--png FILE] [--gif FILE] PROGRAM.EXE\n"
     "  PROGRAM.EXE  a program of the disk (VPC_DISK), or a path to one\n"
     "  --keys       a key script (- reads it from standard input); its lines:\n"
     "                 type TEXT | key NAME | wait TEXT [at COLUMN ROW] | sleep MS | end | # ...\n"
     "  --timeout    the limit for every wait, in seconds (default 10)\n"
-    "  --png        also writes the final screen as a PNG image\n";
+    "  --png        also writes the final screen as a PNG image (VPC_SCREENSHOT_ASPECT)\n"
+    "  --gif        records the whole run as an animated GIF (as VPC_RECORD does;\n"
+    "               VPC_RECORD_ASPECT and VPC_RECORD_MINUTES apply)\n";
 
 struct Options {
     std::string keys;
     std::string png;
+    std::string gif;
     int timeoutMs = 10000;
     std::string program;
 };
@@ -70,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.keys = value("a file name or -");
         else if (a == "--png")
             o.png = value("a file name");
+        else if (a == "--gif")
+            o.gif = value("a file name");
         else if (a == "--timeout") {
             const std::string t = value("a number of seconds");
             char* end = nullptr;
@@ -198,6 +204,12 @@ int main(int argc, char** argv) {
 
     ProgramRun run;
     if (!StartProgramRun(run, name, AdjustForRun)) Fail(1, run.error);
+    if (options.gif.empty()) options.gif = environment.recordPath;
+    if (!options.gif.empty() &&
+        !StartRecording(options.gif, environment.recordAspect, environment.recordMinutes, error)) {
+        StopProgramRun(run);
+        Fail(1, error);
+    }
 
     int status = 0;
     for (const ScriptStep& step : steps) {
@@ -245,6 +257,13 @@ int main(int argc, char** argv) {
     if (status == 0) SettleScreen(run, options.timeoutMs);
     const bool stopped = ProgramRunning(run);
     StopProgramRun(run);
+    if (!options.gif.empty()) {
+        std::string path;
+        if (!StopRecording(path, error)) {
+            std::fprintf(stderr, "vpcrun: %s\n", error.c_str());
+            status = 1;
+        }
+    }
     PrintScreen();
     if (stopped)
         std::printf("Exit code: none (the program was stopped after the script)\n");

@@ -1,0 +1,22 @@
+// The recorder: a thread of the host process that looks at the machine's
+// screen every few hundredths of a second and records each change, so
+// whatever draws on the machine (a child program included) is in the
+// recording, blinking and cursor as the window shows them.
+#pragma once
+
+#include <string>
+
+#include "platform/machine/machine.h"
+
+// Starts recording the machine this process runs into path, a GIF, for at
+// most minutes; at that length the recording is completed and a line on
+// standard error says so. False with a message when it cannot start (one
+// recording at a time).
+bool StartRecording(const std::string& path, PictureAspect aspect, double minutes,
+                    std::string& error);
+// The recording as of now is completed and put in place; path gets its
+// file. False with a message naming the file when that failed (the file
+// there before is kept), and false with no message when none was started.
+bool StopRecording(std::string& path, std::string& error);
+// A recording is being made now (one that reached its length is not).
+bool RecordingNow();

@@ -1,0 +1,254 @@
+#include "platform/display/recording.h"
+
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A GIF delay is a 16-bit count of hundredths of a second.
+constexpr int64_t LongestDelayCs = 65535;
+
+std::string GifReason(int code) {
+    const char* said = GifErrorString(code);
+    if (said != nullptr) return said;
+    return "the GIF library failed (" + std::to_string(code) + ")";
+}
+
+std::string Failure(const GifRecording& r, const std::string& reason) {
+    return "cannot write the recording " + r.path + ": " + reason;
+}
+
+int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
+    GifRecording& r = *static_cast<GifRecording*>(gif->UserData);
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = write(r.file.fd, bytes + done, static_cast<size_t>(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (r.writeErrno == 0) r.writeErrno = n < 0 ? errno : ENOSPC;
+            return done;
+        }
+        done += static_cast<int>(n);
+    }
+    r.bytesWritten += length;
+    return done;
+}
+
+// What a failed call of the library leaves to say: the write's own error
+// where a write failed.
+void NoteFailure(GifRecording& r) {
+    if (!r.failure.empty()) return;
+    r.failure = r.writeErrno != 0 ? std::strerror(r.writeErrno) : GifReason(r.gif->Error);
+}
+
+// Delays add up to the time of the recording: each is the difference of the
+// two times rounded down to hundredths, not the interval rounded alone.
+int64_t Centiseconds(int64_t ms) {
+    return ms / 10;
+}
+
+void WritePending(GifRecording& r, int64_t delayCs) {
+    if (!r.pending || !r.failure.empty()) return;
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delayCs);
+    control.TransparentColor = r.pendingTransparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    int bits = 1;
+    while ((1 << bits) < static_cast<int>(r.pendingColours.size()))
+        ++bits;
+    GifColorType colours[256] = {};
+    for (size_t i = 0; i < r.pendingColours.size(); ++i)
+        colours[i] = {static_cast<GifByteType>(r.pendingColours[i] >> 16),
+                      static_cast<GifByteType>(r.pendingColours[i] >> 8),
+                      static_cast<GifByteType>(r.pendingColours[i])};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
+    bool ok = map != nullptr &&
+              EGifPutExtension(r.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+              EGifPutImageDesc(r.gif, r.pendingLeft, r.pendingTop, r.pendingWidth, r.pendingHeight,
+                               false, map) == GIF_OK;
+    for (int y = 0; ok && y < r.pendingHeight; ++y)
+        ok = EGifPutLine(r.gif, &r.pendingIndices[static_cast<size_t>(y) * r.pendingWidth],
+                         r.pendingWidth) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!ok) {
+        if (map == nullptr) r.failure = "out of memory";
+        NoteFailure(r);
+        return;
+    }
+    ++r.framesWritten;
+    r.pending = false;
+}
+
+// The pending frame goes out with its delay up to atMs; a picture that stood
+// longer than a delay can say stands on through frames that change nothing.
+void WritePendingUntil(GifRecording& r, int64_t atMs) {
+    int64_t delay = Centiseconds(atMs) - Centiseconds(r.pendingAtMs);
+    while (delay > LongestDelayCs && r.failure.empty()) {
+        WritePending(r, LongestDelayCs);
+        delay -= LongestDelayCs;
+        r.pending = true;
+        r.pendingLeft = r.pendingTop = 0;
+        r.pendingWidth = r.pendingHeight = 1;
+        r.pendingIndices.assign(1, 1);
+        r.pendingColours = {0, 0};
+        r.pendingTransparent = 1;
+    }
+    WritePending(r, delay);
+}
+
+} // namespace
+
+bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
+                    std::string& error) {
+    r = GifRecording{};
+    r.path = path;
+    r.width = width;
+    r.height = height;
+    if (IsDeviceOrPipe(path)) {
+        error = Failure(r, "it is no file (a recording is put in place when it is complete)");
+        return false;
+    }
+    std::string reason;
+    if (!OpenBeside(path, r.file, reason)) {
+        error = Failure(r, reason);
+        return false;
+    }
+    int code = 0;
+    r.gif = EGifOpen(&r, WriteToFile, &code);
+    if (r.gif == nullptr) {
+        error = Failure(r, GifReason(code));
+        DiscardBeside(r.file);
+        return false;
+    }
+    EGifSetGifVersion(r.gif, true);
+    // No global palette: every frame brings its own. The loop extension
+    // makes viewers play it again, as a shared animation is expected to.
+    static const GifByteType loop[] = {1, 0, 0};
+    const bool ok = EGifPutScreenDesc(r.gif, width, height, 8, 0, nullptr) == GIF_OK &&
+                    EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                    EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0") == GIF_OK &&
+                    EGifPutExtensionBlock(r.gif, 3, loop) == GIF_OK &&
+                    EGifPutExtensionTrailer(r.gif) == GIF_OK;
+    if (!ok) {
+        NoteFailure(r);
+        error = Failure(r, r.failure);
+        EGifCloseFile(r.gif, &code);
+        r.gif = nullptr;
+        DiscardBeside(r.file);
+        return false;
+    }
+    return true;
+}
+
+void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs) {
+    if (r.gif == nullptr || !r.failure.empty()) return;
+    const bool first = r.shown.empty();
+    int left = 0, top = 0, right = r.width - 1, bottom = r.height - 1;
+    if (!first) {
+        const auto rowDiffers = [&](int y) {
+            const size_t at = static_cast<size_t>(y) * r.width;
+            return std::memcmp(&pixels[at], &r.shown[at], static_cast<size_t>(r.width) * 4) != 0;
+        };
+        while (top < r.height && !rowDiffers(top))
+            ++top;
+        if (top == r.height) return;
+        while (bottom > top && !rowDiffers(bottom))
+            --bottom;
+        left = r.width;
+        right = -1;
+        for (int y = top; y <= bottom; ++y) {
+            const uint32_t* now = &pixels[static_cast<size_t>(y) * r.width];
+            const uint32_t* was = &r.shown[static_cast<size_t>(y) * r.width];
+            for (int x = 0; x < left; ++x)
+                if (now[x] != was[x]) {
+                    left = x;
+                    break;
+                }
+            for (int x = r.width - 1; x > right; --x)
+                if (now[x] != was[x]) {
+                    right = x;
+                    break;
+                }
+        }
+    }
+    WritePendingUntil(r, atMs);
+    if (!r.failure.empty()) return;
+
+    // A pixel that did not change is transparent: runs of it cost the
+    // encoder next to nothing, where the old picture's pixels would not.
+    r.pending = true;
+    r.pendingAtMs = atMs;
+    r.pendingLeft = left;
+    r.pendingTop = top;
+    r.pendingWidth = right - left + 1;
+    r.pendingHeight = bottom - top + 1;
+    r.pendingIndices.resize(static_cast<size_t>(r.pendingWidth) * r.pendingHeight);
+    r.pendingColours.clear();
+    r.pendingTransparent = -1;
+    if (!first) {
+        r.pendingColours.push_back(0);
+        r.pendingTransparent = 0;
+    }
+    const size_t base = r.pendingColours.size();
+    size_t lastIndex = base;
+    for (int y = top; y <= bottom; ++y) {
+        const uint32_t* now = &pixels[static_cast<size_t>(y) * r.width];
+        const uint32_t* was = first ? nullptr : &r.shown[static_cast<size_t>(y) * r.width];
+        uint8_t* out = &r.pendingIndices[static_cast<size_t>(y - top) * r.pendingWidth];
+        for (int x = left; x <= right; ++x) {
+            if (was != nullptr && now[x] == was[x]) {
+                out[x - left] = 0;
+                continue;
+            }
+            const uint32_t colour = now[x] & 0xFFFFFF;
+            if (lastIndex >= r.pendingColours.size() || r.pendingColours[lastIndex] != colour) {
+                const auto found = std::find(r.pendingColours.begin() + static_cast<long>(base),
+                                             r.pendingColours.end(), colour);
+                lastIndex = static_cast<size_t>(found - r.pendingColours.begin());
+                if (found == r.pendingColours.end()) {
+                    // The adapter shows sixteen colours; a picture of more
+                    // than a GIF frame holds gets its last colour again.
+                    if (r.pendingColours.size() < 256)
+                        r.pendingColours.push_back(colour);
+                    else
+                        lastIndex = r.pendingColours.size() - 1;
+                }
+            }
+            out[x - left] = static_cast<uint8_t>(lastIndex);
+        }
+    }
+    if (first) r.shown.resize(static_cast<size_t>(r.width) * r.height);
+    for (int y = top; y <= bottom; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(y) * r.width + left], r.pendingWidth,
+                    &r.shown[static_cast<size_t>(y) * r.width + left]);
+}
+
+bool FinishRecording(GifRecording& r, int64_t endMs, std::string& error) {
+    if (r.gif == nullptr) {
+        error = Failure(r, "it was never started");
+        return false;
+    }
+    WritePendingUntil(r, std::max(endMs, r.pendingAtMs));
+    int code = 0;
+    const bool closed = EGifCloseFile(r.gif, &code) == GIF_OK; // writes the trailer
+    r.gif = nullptr;
+    if (!closed && r.failure.empty())
+        r.failure = r.writeErrno != 0 ? std::strerror(r.writeErrno) : GifReason(code);
+    if (r.failure.empty() && close(r.file.fd) != 0) r.failure = std::strerror(errno);
+    r.file.fd = -1;
+    std::string reason;
+    if (r.failure.empty() && !PutInPlace(r.file, reason)) r.failure = reason;
+    if (!r.failure.empty()) {
+        DiscardBeside(r.file);
+        error = Failure(r, r.failure);
+        return false;
+    }
+    return true;
+}

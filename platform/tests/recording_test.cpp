@@ -1,0 +1,334 @@
+// Recordings as a viewer plays them: read back with giflib's decoder and
+// held against the screens the run showed.
+#include "platform/display/recorder.h"
+#include "platform/display/recording.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/adapter_look.h"
+#include "platform/base/keys.h"
+#include "platform/display/screenshot.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/screen_reading.h"
+#include "platform/testing/driver.h"
+#include "platform/testing/gif_reading.h"
+#include "platform/testing/testing.h"
+#include "platform/video/graphics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Patience = 20000;
+
+std::vector<uint32_t> Picture(uint32_t background) {
+    return std::vector<uint32_t>(static_cast<size_t>(GraphicsWidth) * GraphicsHeight, background);
+}
+
+void Paint(std::vector<uint32_t>& picture, int left, int top, int width, int height,
+           uint32_t colour) {
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            picture[static_cast<size_t>(y) * GraphicsWidth + x] = colour;
+}
+
+std::vector<uint32_t> ScreenNow() {
+    const ScreenReading reading;
+    return RenderScreen(TheMachine());
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Recording_ : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartTestMachine();
+        dir = fs::temp_directory_path() / ("recording_test." + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::string path, error;
+        StopRecording(path, error);
+        fs::remove_all(dir);
+    }
+    std::string File(const char* name) const { return (dir / name).string(); }
+    int FilesInDirectory() const {
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+            ++files;
+        return files;
+    }
+    void OpenTheGraphicsScreen() {
+        int16_t driver = DetectDriver, mode = 0;
+        OpenGraphics(driver, mode);
+        ASSERT_EQ(GraphicsError(), GraphicsOk);
+    }
+    fs::path dir;
+};
+
+// Each frame stands until the next change: a picture as the last one is no
+// frame, a frame stores only the rectangle that changed, and the delays,
+// rounded as the times are, add up to the recording's length.
+TEST_F(Recording_, EachChangeIsAFrameOfItsRectangleStandingUntilTheNext) {
+    const std::string path = File("frames.gif");
+    GifRecording r;
+    std::string error;
+    ASSERT_TRUE(BeginRecording(r, path, GraphicsWidth, GraphicsHeight, error)) << error;
+    std::vector<uint32_t> black = Picture(0), red = black, redAndBlue;
+    Paint(red, 100, 50, 3, 2, 0xAA0000);
+    redAndBlue = red;
+    Paint(redAndBlue, 600, 300, 1, 1, 0x5555FF);
+    RecordPicture(r, black.data(), 0);
+    RecordPicture(r, red.data(), 25);
+    RecordPicture(r, red.data(), 40);
+    RecordPicture(r, redAndBlue.data(), 83);
+    ASSERT_TRUE(FinishRecording(r, 1000, error)) << error;
+
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.width, 640);
+    EXPECT_EQ(movie.height, 350);
+    EXPECT_TRUE(movie.loops);
+    ASSERT_EQ(movie.frames.size(), 3u);
+    EXPECT_EQ(movie.frames[0].picture, black);
+    EXPECT_EQ(movie.frames[1].picture, red);
+    EXPECT_EQ(movie.frames[2].picture, redAndBlue);
+    struct Expected {
+        int left, top, width, height, delayCs;
+    };
+    const Expected expected[] = {{0, 0, 640, 350, 2}, {100, 50, 3, 2, 6}, {600, 300, 1, 1, 92}};
+    for (size_t i = 0; i < 3; ++i) {
+        const GifFrame& f = movie.frames[i];
+        EXPECT_EQ(f.left, expected[i].left) << "frame " << i;
+        EXPECT_EQ(f.top, expected[i].top) << "frame " << i;
+        EXPECT_EQ(f.width, expected[i].width) << "frame " << i;
+        EXPECT_EQ(f.height, expected[i].height) << "frame " << i;
+        EXPECT_EQ(f.delayCs, expected[i].delayCs) << "frame " << i;
+        EXPECT_LE(f.colours, 16) << "frame " << i;
+    }
+    EXPECT_EQ(movie.TotalCs(), 100);
+}
+
+// A full disk part way (a file size limit stands in for it): the recording
+// fails in a message naming the file, and the file there before is as it
+// was, with nothing left beside it. A device or a pipe is no place for it.
+TEST_F(Recording_, AFailedWriteKeepsWhatWasThere) {
+    const std::string path = File("kept.gif");
+    std::ofstream(path) << "the recording from before";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{2000, 2000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        GifRecording r;
+        std::string error;
+        if (!BeginRecording(r, path, GraphicsWidth, GraphicsHeight, error)) _exit(2);
+        for (int i = 0; i < 50; ++i) {
+            std::vector<uint32_t> picture = Picture(0);
+            for (int x = 0; x < GraphicsWidth; x += 2)
+                Paint(picture, x, (i * 7) % 300, 1, 40, TextColourRgb(1 + (x / 2 + i) % 15));
+            RecordPicture(r, picture.data(), i * 20);
+        }
+        const bool finished = FinishRecording(r, 1000, error);
+        _exit(!finished && error.find(path) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported";
+    EXPECT_EQ(Contents(path), "the recording from before");
+    EXPECT_EQ(FilesInDirectory(), 1) << "no temporary file left behind";
+
+    GifRecording r;
+    std::string error;
+    EXPECT_FALSE(BeginRecording(r, "/dev/null", GraphicsWidth, GraphicsHeight, error));
+    EXPECT_NE(error.find("/dev/null"), std::string::npos) << error;
+    EXPECT_FALSE(BeginRecording(r, File("no such directory/x.gif"), 640, 350, error));
+    EXPECT_NE(error.find("no such directory"), std::string::npos) << error;
+}
+
+// The recorder on the machine: the screens of the run at the moments they
+// showed, the last frame the screen the run ended on, and delays that add
+// up to the time between the start and the stop.
+TEST_F(Recording_, TheRunsScreensAreFramesAndTheLastIsTheScreenItEndedOn) {
+    OpenTheGraphicsScreen();
+    const std::string path = File("run.gif");
+    std::string error;
+    const Clock::time_point before = Clock::now();
+    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    const Clock::time_point started = Clock::now();
+    std::vector<std::vector<uint32_t>> shown;
+    for (int step = 0; step < 3; ++step) {
+        SetDrawColor(static_cast<uint16_t>(9 + step));
+        DrawLine(10, static_cast<int16_t>(20 + step * 30), 600, static_cast<int16_t>(300 - step));
+        Sleep(150);
+        shown.push_back(ScreenNow());
+    }
+    const Clock::time_point stopping = Clock::now();
+    std::string saved;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+    const Clock::time_point after = Clock::now();
+    EXPECT_EQ(saved, path);
+    EXPECT_FALSE(RecordingNow());
+
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_GE(movie.frames.size(), 3u);
+    size_t next = 0;
+    for (const GifFrame& f : movie.frames)
+        if (next < shown.size() && f.picture == shown[next]) ++next;
+    EXPECT_EQ(next, shown.size()) << "every screen shown is a frame, in order";
+    EXPECT_EQ(movie.frames.back().picture, ScreenNow());
+    const auto cs = [](Clock::duration d) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() /
+                                10);
+    };
+    EXPECT_GE(movie.TotalCs(), cs(stopping - started) - 1);
+    EXPECT_LE(movie.TotalCs(), cs(after - before) + 2) << "within a look of the run";
+}
+
+// Blinking characters show and hide at the adapter's rate, as in the
+// window: the frames alternate, each phase standing 16 frames of 60 Hz.
+TEST_F(Recording_, BlinkingTextIsRecordedAsItBlinks) {
+    uint8_t* cell = TextCell(1, 1);
+    cell[0] = 'A';
+    cell[1] = 0x8F;                    // blinking white on black
+    TheMachine().cursorShape = 0x2000; // no cursor
+    const std::string path = File("blink.gif");
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    Sleep(1300);
+    std::string saved;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_GE(movie.frames.size(), 4u);
+    const auto letterShown = [](const GifFrame& f) {
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (f.picture[static_cast<size_t>(y) * GraphicsWidth + x] != 0) return true;
+        return false;
+    };
+    for (size_t i = 0; i < movie.frames.size(); ++i) {
+        EXPECT_EQ(letterShown(movie.frames[i]), i % 2 == 0) << "frame " << i;
+        if (i > 0 && i + 1 < movie.frames.size()) {
+            EXPECT_GE(movie.frames[i].delayCs, 26) << "frame " << i;
+            EXPECT_LE(movie.frames[i].delayCs, 30) << "frame " << i;
+        }
+    }
+}
+
+// At 4:3 each of the 480 rows shows the machine's row it covers, repeated as
+// the window's whole-pixel scale repeats it: row y shows row y*350/480.
+TEST_F(Recording_, At4To3EachRowShowsTheMachinesRowItCovers) {
+    OpenTheGraphicsScreen();
+    for (int16_t y = 0; y < GraphicsHeight; ++y) {
+        SetDrawColor(static_cast<uint16_t>(y % 16));
+        DrawLine(0, y, 639, y);
+    }
+    const std::vector<uint32_t> machine = ScreenNow();
+    const std::string path = File("tall.gif");
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, PictureAspect::FourByThree, 10, error)) << error;
+    Sleep(60);
+    std::string saved;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.width, 640);
+    ASSERT_EQ(movie.height, 480);
+    const std::vector<uint32_t>& last = movie.frames.back().picture;
+    for (int y = 0; y < 480; ++y)
+        ASSERT_EQ(last[static_cast<size_t>(y) * 640 + 320],
+                  machine[static_cast<size_t>(y * 350 / 480) * 640 + 320])
+            << "row " << y;
+}
+
+// A recording that reaches its length is completed there, says so once on
+// standard error, and is no longer being made; its delays add up to the length.
+TEST_F(Recording_, TheLengthEndsALongRecordingCleanly) {
+    OpenTheGraphicsScreen();
+    const std::string path = File("long.gif");
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 0.01, error)) << error; // 600 ms
+    for (int i = 0; i < 60; ++i) {
+        SetDrawColor(static_cast<uint16_t>(1 + i % 15));
+        DrawLine(0, static_cast<int16_t>(i * 5), 639, static_cast<int16_t>(i * 5));
+        Sleep(20);
+    }
+    const bool stillRecording = RecordingNow();
+    std::string saved;
+    const bool stopped = StopRecording(saved, error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stillRecording);
+    EXPECT_TRUE(stopped) << error;
+    EXPECT_NE(said.find("VPC_RECORD_MINUTES"), std::string::npos) << said;
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.TotalCs(), 60);
+    EXPECT_GT(movie.frames.size(), 5u);
+}
+
+// The recorder looks at the machine, not at a program: what a child Tessarin
+// starts draws on the same machine and is in the recording.
+TEST_F(Recording_, AChildsScreenIsInARecordingOfTessarin) {
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE")) << run.error;
+    const std::string path = File("tessarin.gif");
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience)) << ScreenDump();
+    PushKey(KeyWordForCharacter('R'));
+    PushKey(KeyWordForCharacter('C'));
+    ASSERT_TRUE(WaitForText(run, 20, 11, "CAROMY is not on this copy of the disk.", Patience))
+        << ScreenDump();
+    Sleep(100);
+    const std::vector<uint32_t> child = ScreenNow();
+    PushKey(KeyWordForCharacter('x'));
+    ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
+    Sleep(100);
+    StopProgramRun(run);
+    std::string saved;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+
+    const GifMovie movie = ReadGif(path);
+    ASSERT_EQ(movie.error, "");
+    // The child's line, row 11 from column 20, as the machine showed it.
+    const auto showsTheChildsLine = [&child](const GifFrame& f) {
+        for (int y = 10 * 14; y < 11 * 14; ++y)
+            for (int x = 19 * 8; x < 58 * 8; ++x)
+                if (f.picture[static_cast<size_t>(y) * 640 + x] !=
+                    child[static_cast<size_t>(y) * 640 + x])
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(std::any_of(movie.frames.begin(), movie.frames.end(), showsTheChildsLine));
+    EXPECT_FALSE(showsTheChildsLine(movie.frames.front())) << "Tessarin's screen came first";
+}
+
+} // namespace
