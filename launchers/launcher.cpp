@@ -41,7 +41,8 @@ void PrintHelp(const std::string& userDrive) {
                 "%s: %s\n"
                 "\n"
                 "Drive A: is the installed disk (read-only); drive C:, where the program\n"
-                "starts and where saved setups, printer files (LPT1.PRN) and F12 pictures go,\n"
+                "starts and where saved setups, printer files (LPT1.PRN), F12 pictures and\n"
+                "F11 recordings go,\n"
                 "is your own directory:\n"
                 "  %s\n"
                 "\n"
@@ -57,10 +58,15 @@ void PrintHelp(const std::string& userDrive) {
                 "  VPC_PRINTER            auto, cups, cups:NAME, a file, a device or off\n"
                 "  VPC_DISK               the directory that is drive A: (the installed disk)\n"
                 "  VPC_SCREENSHOT         headless: a PNG file that gets the last screen\n"
+                "  VPC_SCREENSHOT_ASPECT  screenshots native (640x350, the default) or 4:3\n"
+                "  VPC_RECORD             a GIF file that gets the whole run, animated\n"
+                "  VPC_RECORD_ASPECT      recordings 4:3 (640x480, the default) or native\n"
+                "  VPC_RECORD_MINUTES     a recording's longest length (10 by default)\n"
                 "  VPC_WINDOW_TRACE       a file that gets the window's presenting figures\n"
                 "\n"
                 "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"
-                "PNG in your directory; Ctrl+Break or Ctrl+C ends the program running now.\n"
+                "PNG in your directory; F11 starts a recording (a GIF) there and F11 again\n"
+                "ends it; Ctrl+Break or Ctrl+C ends the program running now.\n"
                 "Keys of the terminal: Ctrl+C ends the program running now; Ctrl+Z is a key\n"
                 "of the PC (kill -TSTP stops the job). Every other key goes to the program.\n"
                 "\n"
@@ -216,7 +222,8 @@ std::string CurrentDirectory() {
 // The settings that name a host file or directory mean it from where the
 // user typed the command; the program starts elsewhere, so a relative one
 // is made absolute first. (VPC_PRINTER's file is drive C:'s by design.)
-constexpr const char* PathSettings[] = {"VPC_DISK", "VPC_SCREENSHOT", "VPC_WINDOW_TRACE"};
+constexpr const char* PathSettings[] = {"VPC_DISK", "VPC_SCREENSHOT", "VPC_RECORD",
+                                        "VPC_WINDOW_TRACE"};
 
 void AnchorPathSettings() {
     const std::string here = CurrentDirectory();

@@ -26,12 +26,12 @@ using Clock = std::chrono::steady_clock;
 // no oftener than this; every delay is then at least one look long.
 constexpr int64_t LookMs = 20;
 
-// A screen that changes all over all the time (a crystal growing) would make
-// megabytes a minute at every look: frames then come as often as this many
-// bytes a second pay for, so a minute stays under a megabyte. A burst (a new
-// screen) may spend what the quiet time before it saved, up to the store.
-constexpr int64_t BytesPerSecond = 14000;
-constexpr int64_t BurstBytes = 64 * 1024;
+// A screen that changes all over all the time (a crystal growing, Vortle's
+// dots) makes megabytes a minute at every look: frames then come only as
+// often as the budget pays for, each gathering the changes since the last.
+// A burst (a new screen) may spend what the quiet time before it saved, up
+// what five seconds of the budget are.
+constexpr int64_t BurstSeconds = 5;
 
 struct Recorder {
     std::mutex stopping; // held by a stop from beginning to end: the thread is joined once
@@ -49,6 +49,7 @@ struct Recorder {
     PictureAspect aspect = PictureAspect::Native;
     Clock::time_point start{}; // the recording's time 0
     int64_t lengthMs = 0;
+    int64_t bytesPerSecond = 0; // or none: every change as it comes
     std::unique_ptr<WindowScreen> screen;
     AdapterPhase phase;
     bool looked = false;
@@ -89,7 +90,8 @@ void Record() {
     int64_t lookAt = 0, lastLook = -LookMs;
     bool atLength = false;
     // Bytes the frames may still spend, in millibytes so every millisecond adds.
-    int64_t credit = BurstBytes * 1000, spent = 0;
+    const int64_t store = r.bytesPerSecond * BurstSeconds * 1000;
+    int64_t credit = store, spent = 0;
     std::unique_lock<std::mutex> held(r.lock);
     for (;;) {
         r.wake.wait_until(held, start + std::chrono::milliseconds(lookAt), [&r] { return r.stop; });
@@ -100,13 +102,14 @@ void Record() {
         }
         held.unlock();
         LookAtScreen(r, lookAt);
-        credit = std::min(credit + (lookAt - lastLook) * BytesPerSecond, BurstBytes * 1000);
-        credit -= (r.gif.bytesWritten - spent) * 1000;
-        spent = r.gif.bytesWritten;
+        credit = std::min(credit + (lookAt - lastLook) * r.bytesPerSecond, store);
+        credit -= (RecordingBytes(r.gif) - spent) * 1000;
+        spent = RecordingBytes(r.gif);
         lastLook = lookAt;
         // Looks the machine kept this thread from are skipped, not made up.
         int64_t next = std::max(lookAt + LookMs, (sinceStart() / LookMs + 1) * LookMs);
-        if (credit < 0) next = std::max(next, lookAt + -credit / BytesPerSecond);
+        if (credit < 0 && r.bytesPerSecond > 0)
+            next = std::max(next, lookAt + -credit / r.bytesPerSecond);
         lookAt = next;
         held.lock();
     }
@@ -137,8 +140,7 @@ void Record() {
 
 } // namespace
 
-bool StartRecording(const std::string& path, PictureAspect aspect, double minutes,
-                    std::string& error) {
+bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error) {
     Recorder& r = recorder;
     const std::lock_guard<std::mutex> one(r.stopping);
     std::unique_lock<std::mutex> held(r.lock);
@@ -156,9 +158,11 @@ bool StartRecording(const std::string& path, PictureAspect aspect, double minute
         error = "cannot record into " + path + ": there is no machine";
         return false;
     }
-    if (!BeginRecording(r.gif, path, GraphicsWidth, PictureHeight(aspect), error)) return false;
-    r.aspect = aspect;
-    r.lengthMs = static_cast<int64_t>(std::llround(minutes * 60000.0));
+    if (!BeginRecording(r.gif, path, GraphicsWidth, PictureHeight(settings.recordAspect), error))
+        return false;
+    r.aspect = settings.recordAspect;
+    r.lengthMs = static_cast<int64_t>(std::llround(settings.recordMinutes * 60000.0));
+    r.bytesPerSecond = static_cast<int64_t>(settings.recordKilobytesPerMinute) * 1000 / 60;
     if (!r.screen) r.screen = std::make_unique<WindowScreen>();
     *r.screen = WindowScreen{};
     r.phase = AdapterPhase{};

@@ -8,12 +8,12 @@
 
 #include "platform/machine/machine.h"
 
-// Starts recording the machine this process runs into path, a GIF, for at
-// most minutes; at that length the recording is completed and a line on
-// standard error says so. False with a message when it cannot start (one
-// recording at a time).
-bool StartRecording(const std::string& path, PictureAspect aspect, double minutes,
-                    std::string& error);
+// Starts recording the machine this process runs into path, a GIF, at the
+// settings' recordAspect, for at most recordMinutes (at that length the
+// recording is completed and a line on standard error says so), its frames
+// coming no oftener than recordKilobytesPerMinute pays for. False with a
+// message when it cannot start (one recording at a time).
+bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error);
 // The recording as of now is completed and put in place; path gets its
 // file. False with a message naming the file when that failed (the file
 // there before is kept), and false with no message when none was started.

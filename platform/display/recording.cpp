@@ -22,20 +22,28 @@ std::string Failure(const GifRecording& r, const std::string& reason) {
     return "cannot write the recording " + r.path + ": " + reason;
 }
 
-int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
-    GifRecording& r = *static_cast<GifRecording*>(gif->UserData);
+bool WriteAll(GifRecording& r, const uint8_t* bytes, int length) {
     int done = 0;
     while (done < length) {
         const ssize_t n = write(r.file.fd, bytes + done, static_cast<size_t>(length - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (r.writeErrno == 0) r.writeErrno = n < 0 ? errno : ENOSPC;
-            return done;
+            return false;
         }
         done += static_cast<int>(n);
     }
     r.bytesWritten += length;
-    return done;
+    return true;
+}
+
+int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
+    GifRecording& r = *static_cast<GifRecording*>(gif->UserData);
+    if (r.encodingPending) {
+        r.pendingBytes.insert(r.pendingBytes.end(), bytes, bytes + length);
+        return length;
+    }
+    return WriteAll(r, bytes, length) ? length : 0;
 }
 
 // What a failed call of the library leaves to say: the write's own error
@@ -51,6 +59,36 @@ int64_t Centiseconds(int64_t ms) {
     return ms / 10;
 }
 
+// Encodes a frame of the rectangle's palette indices as the one waiting.
+void EncodePending(GifRecording& r, int left, int top, int width, int height,
+                   const uint8_t* indices, const std::vector<uint32_t>& palette) {
+    int bits = 1;
+    while ((1 << bits) < static_cast<int>(palette.size()))
+        ++bits;
+    GifColorType colours[256] = {};
+    for (size_t i = 0; i < palette.size(); ++i)
+        colours[i] = {static_cast<GifByteType>(palette[i] >> 16),
+                      static_cast<GifByteType>(palette[i] >> 8),
+                      static_cast<GifByteType>(palette[i])};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
+    r.pendingBytes.clear();
+    r.encodingPending = true;
+    bool ok =
+        map != nullptr && EGifPutImageDesc(r.gif, left, top, width, height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+        ok = EGifPutLine(r.gif, const_cast<uint8_t*>(&indices[static_cast<size_t>(y) * width]),
+                         width) == GIF_OK;
+    r.encodingPending = false;
+    GifFreeMapObject(map);
+    if (!ok) {
+        if (map == nullptr) r.failure = "out of memory";
+        NoteFailure(r);
+        return;
+    }
+    r.pending = true;
+}
+
+// The waiting frame goes to the file behind its delay.
 void WritePending(GifRecording& r, int64_t delayCs) {
     if (!r.pending || !r.failure.empty()) return;
     GraphicsControlBlock control{};
@@ -58,27 +96,10 @@ void WritePending(GifRecording& r, int64_t delayCs) {
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(delayCs);
     control.TransparentColor = r.pendingTransparent;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    int bits = 1;
-    while ((1 << bits) < static_cast<int>(r.pendingColours.size()))
-        ++bits;
-    GifColorType colours[256] = {};
-    for (size_t i = 0; i < r.pendingColours.size(); ++i)
-        colours[i] = {static_cast<GifByteType>(r.pendingColours[i] >> 16),
-                      static_cast<GifByteType>(r.pendingColours[i] >> 8),
-                      static_cast<GifByteType>(r.pendingColours[i])};
-    ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
-    bool ok = map != nullptr &&
-              EGifPutExtension(r.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-              EGifPutImageDesc(r.gif, r.pendingLeft, r.pendingTop, r.pendingWidth, r.pendingHeight,
-                               false, map) == GIF_OK;
-    for (int y = 0; ok && y < r.pendingHeight; ++y)
-        ok = EGifPutLine(r.gif, &r.pendingIndices[static_cast<size_t>(y) * r.pendingWidth],
-                         r.pendingWidth) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!ok) {
-        if (map == nullptr) r.failure = "out of memory";
+    uint8_t extension[8] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
+    EGifGCBToExtension(&control, &extension[3]);
+    if (!WriteAll(r, extension, sizeof extension) ||
+        !WriteAll(r, r.pendingBytes.data(), static_cast<int>(r.pendingBytes.size()))) {
         NoteFailure(r);
         return;
     }
@@ -86,19 +107,16 @@ void WritePending(GifRecording& r, int64_t delayCs) {
     r.pending = false;
 }
 
-// The pending frame goes out with its delay up to atMs; a picture that stood
+// The waiting frame goes out with its delay up to atMs; a picture that stood
 // longer than a delay can say stands on through frames that change nothing.
 void WritePendingUntil(GifRecording& r, int64_t atMs) {
     int64_t delay = Centiseconds(atMs) - Centiseconds(r.pendingAtMs);
-    while (delay > LongestDelayCs && r.failure.empty()) {
+    while (delay > LongestDelayCs && r.failure.empty() && r.pending) {
         WritePending(r, LongestDelayCs);
         delay -= LongestDelayCs;
-        r.pending = true;
-        r.pendingLeft = r.pendingTop = 0;
-        r.pendingWidth = r.pendingHeight = 1;
-        r.pendingIndices.assign(1, 1);
-        r.pendingColours = {0, 0};
+        const uint8_t transparent = 1;
         r.pendingTransparent = 1;
+        EncodePending(r, 0, 0, 1, 1, &transparent, {0, 0});
     }
     WritePending(r, delay);
 }
@@ -183,51 +201,54 @@ void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs) {
 
     // A pixel that did not change is transparent: runs of it cost the
     // encoder next to nothing, where the old picture's pixels would not.
-    r.pending = true;
-    r.pendingAtMs = atMs;
-    r.pendingLeft = left;
-    r.pendingTop = top;
-    r.pendingWidth = right - left + 1;
-    r.pendingHeight = bottom - top + 1;
-    r.pendingIndices.resize(static_cast<size_t>(r.pendingWidth) * r.pendingHeight);
-    r.pendingColours.clear();
+    const int width = right - left + 1, height = bottom - top + 1;
+    std::vector<uint8_t>& indices = r.indices;
+    std::vector<uint32_t>& palette = r.palette;
+    indices.resize(static_cast<size_t>(width) * height);
+    palette.clear();
     r.pendingTransparent = -1;
     if (!first) {
-        r.pendingColours.push_back(0);
+        palette.push_back(0);
         r.pendingTransparent = 0;
     }
-    const size_t base = r.pendingColours.size();
+    const size_t base = palette.size();
     size_t lastIndex = base;
     for (int y = top; y <= bottom; ++y) {
         const uint32_t* now = &pixels[static_cast<size_t>(y) * r.width];
         const uint32_t* was = first ? nullptr : &r.shown[static_cast<size_t>(y) * r.width];
-        uint8_t* out = &r.pendingIndices[static_cast<size_t>(y - top) * r.pendingWidth];
+        uint8_t* out = &indices[static_cast<size_t>(y - top) * width];
         for (int x = left; x <= right; ++x) {
             if (was != nullptr && now[x] == was[x]) {
                 out[x - left] = 0;
                 continue;
             }
             const uint32_t colour = now[x] & 0xFFFFFF;
-            if (lastIndex >= r.pendingColours.size() || r.pendingColours[lastIndex] != colour) {
-                const auto found = std::find(r.pendingColours.begin() + static_cast<long>(base),
-                                             r.pendingColours.end(), colour);
-                lastIndex = static_cast<size_t>(found - r.pendingColours.begin());
-                if (found == r.pendingColours.end()) {
+            if (lastIndex >= palette.size() || palette[lastIndex] != colour) {
+                const auto found =
+                    std::find(palette.begin() + static_cast<long>(base), palette.end(), colour);
+                lastIndex = static_cast<size_t>(found - palette.begin());
+                if (found == palette.end()) {
                     // The adapter shows sixteen colours; a picture of more
                     // than a GIF frame holds gets its last colour again.
-                    if (r.pendingColours.size() < 256)
-                        r.pendingColours.push_back(colour);
+                    if (palette.size() < 256)
+                        palette.push_back(colour);
                     else
-                        lastIndex = r.pendingColours.size() - 1;
+                        lastIndex = palette.size() - 1;
                 }
             }
             out[x - left] = static_cast<uint8_t>(lastIndex);
         }
     }
+    r.pendingAtMs = atMs;
+    EncodePending(r, left, top, width, height, indices.data(), palette);
     if (first) r.shown.resize(static_cast<size_t>(r.width) * r.height);
     for (int y = top; y <= bottom; ++y)
-        std::copy_n(&pixels[static_cast<size_t>(y) * r.width + left], r.pendingWidth,
+        std::copy_n(&pixels[static_cast<size_t>(y) * r.width + left], width,
                     &r.shown[static_cast<size_t>(y) * r.width + left]);
+}
+
+int64_t RecordingBytes(const GifRecording& r) {
+    return r.bytesWritten + static_cast<int64_t>(r.pendingBytes.size()) + (r.pending ? 8 : 0);
 }
 
 bool FinishRecording(GifRecording& r, int64_t endMs, std::string& error) {

@@ -21,18 +21,20 @@ struct GifRecording {
     int width = 0, height = 0;
     // The picture as the frames so far leave it, the one waiting included.
     std::vector<uint32_t> shown;
-    // A frame's delay is the time until the next one, so each is written
-    // only when the next comes (or the recording ends).
+    // A frame's delay is the time until the next one, and comes before the
+    // frame in the file: each frame is encoded when it comes and written
+    // out, its delay before it, only when the next comes (or the end).
     bool pending = false;
     int64_t pendingAtMs = 0;
-    int pendingLeft = 0, pendingTop = 0, pendingWidth = 0, pendingHeight = 0;
-    std::vector<uint8_t> pendingIndices;  // pendingWidth x pendingHeight
-    std::vector<uint32_t> pendingColours; // the frame's palette, 0xRRGGBB
-    int pendingTransparent = -1;          // the palette's index for "as it was", or none
+    int pendingTransparent = -1;       // the palette's index for "as it was", or none
+    std::vector<uint8_t> pendingBytes; // the frame encoded, from its descriptor on
+    bool encodingPending = false;      // the encoder's output goes to pendingBytes
+    std::vector<uint8_t> indices;      // the frame being made: its pixels' palette indices
+    std::vector<uint32_t> palette;     // and its palette, 0xRRGGBB
     uint64_t framesWritten = 0;
-    int64_t bytesWritten = 0;
-    int writeErrno = 0;  // the first failed write's error
-    std::string failure; // why the recording cannot go on; frames after it are dropped
+    int64_t bytesWritten = 0; // to the file; with the frame waiting, RecordingBytes
+    int writeErrno = 0;       // the first failed write's error
+    std::string failure;      // why the recording cannot go on; frames after it are dropped
 };
 
 // Starts a recording of width x height pictures into a file beside path.
@@ -43,6 +45,8 @@ bool BeginRecording(GifRecording& r, const std::string& path, int width, int hei
 // The picture (width x height of 0xRRGGBB) at atMs milliseconds since the
 // start, later than the last one; a picture as the last is no frame.
 void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs);
+// The bytes of the recording so far, the frame waiting for its delay included.
+int64_t RecordingBytes(const GifRecording& r);
 // The last frame stands until endMs; the file is completed and put in place.
 // False with a message naming the file when anything failed, and then what
 // was at the path before is still there.

@@ -190,7 +190,7 @@ void ToggleRecording(Presenter& p) {
     }
     const Machine& m = TheMachine();
     path = NewScreenshotPath(m.settings.startDir, std::time(nullptr), ".gif");
-    if (!StartRecording(path, m.settings.recordAspect, m.settings.recordMinutes, error)) {
+    if (!StartRecording(path, m.settings, error)) {
         ShowTitleMessage(p, error);
         return;
     }

@@ -175,8 +175,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
                          WhyNoTerminal().c_str());
         shownDisplay = display;
         if (settings.recordPath[0] != '\0' &&
-            !StartRecording(settings.recordPath, settings.recordAspect, settings.recordMinutes,
-                            error)) {
+            !StartRecording(settings.recordPath, settings, error)) {
             std::fprintf(stderr, "vpc: %s\n", error.c_str());
             ShutDownHost();
             return 1;

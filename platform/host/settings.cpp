@@ -22,6 +22,10 @@ constexpr double MaximumSpeed = 1000;
 constexpr uint64_t MaximumMemoryKb = 640;
 // A day: far beyond any recording worth keeping, and still a bounded file.
 constexpr double MaximumRecordMinutes = 1440;
+// Below this a minute would hardly hold a screen of text; above it the
+// budget no longer holds anything back.
+constexpr uint64_t MinimumRecordRate = 100;
+constexpr uint64_t MaximumRecordRate = 1000000;
 
 constexpr SettingWord<DisplayKind> displayWords[] = {
     {"terminal", DisplayKind::Terminal}, {"headless", DisplayKind::Headless},
@@ -89,6 +93,14 @@ std::optional<double> RecordMinutes(std::string_view value) {
     return n->value;
 }
 
+// Kilobytes a minute, or max: no budget at all.
+std::optional<uint32_t> RecordRate(std::string_view value) {
+    if (SameWord(value, "max")) return 0;
+    const std::optional<uint64_t> n = ReadWholeNumber(value);
+    if (!n || *n < MinimumRecordRate || *n > MaximumRecordRate) return std::nullopt;
+    return static_cast<uint32_t>(*n);
+}
+
 bool IsDirectory(const char* path) {
     struct stat state;
     return stat(path, &state) == 0 && S_ISDIR(state.st_mode);
@@ -142,6 +154,9 @@ bool ReadRecordAspect(std::string_view v, MachineSettings& s) {
 bool ReadRecordMinutes(std::string_view v, MachineSettings& s) {
     return Put(RecordMinutes(v), s.recordMinutes);
 }
+bool ReadRecordRate(std::string_view v, MachineSettings& s) {
+    return Put(RecordRate(v), s.recordKilobytesPerMinute);
+}
 
 template <auto& words> std::string Words(std::string_view) {
     return WordList(words);
@@ -180,6 +195,8 @@ const SettingReader readers[] = {
     {"VPC_RECORD_ASPECT", ReadRecordAspect, nullptr, Words<aspectWords>, nullptr},
     {"VPC_RECORD_MINUTES", ReadRecordMinutes, "minutes above 0 and up to 1440, such as 10 or 0.5",
      nullptr, nullptr},
+    {"VPC_RECORD_RATE", ReadRecordRate, "kilobytes a minute from 100 to 1000000, or max", nullptr,
+     nullptr},
 };
 
 } // namespace

@@ -34,7 +34,8 @@ struct MachineSettings {
     PictureAspect screenshotAspect = PictureAspect::Native;
     char recordPath[SettingPathCapacity] = {}; // the GIF the whole run is recorded into
     PictureAspect recordAspect = PictureAspect::FourByThree;
-    double recordMinutes = 10; // a recording ends when it is this long
+    double recordMinutes = 10;               // a recording ends when it is this long
+    uint32_t recordKilobytesPerMinute = 800; // its frames' budget; 0 takes every change
 };
 
 struct Machine {

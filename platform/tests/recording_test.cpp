@@ -54,6 +54,15 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// How the tests record: every change as it comes, unless a case says otherwise.
+MachineSettings Recorded(PictureAspect aspect, double minutes = 10) {
+    MachineSettings s;
+    s.recordAspect = aspect;
+    s.recordMinutes = minutes;
+    s.recordKilobytesPerMinute = 0;
+    return s;
+}
+
 std::string Contents(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -176,7 +185,7 @@ TEST_F(Recording_, TheRunsScreensAreFramesAndTheLastIsTheScreenItEndedOn) {
     const std::string path = File("run.gif");
     std::string error;
     const Clock::time_point before = Clock::now();
-    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native), error)) << error;
     const Clock::time_point started = Clock::now();
     std::vector<std::vector<uint32_t>> shown;
     for (int step = 0; step < 3; ++step) {
@@ -217,7 +226,7 @@ TEST_F(Recording_, BlinkingTextIsRecordedAsItBlinks) {
     TheMachine().cursorShape = 0x2000; // no cursor
     const std::string path = File("blink.gif");
     std::string error;
-    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native), error)) << error;
     Sleep(1300);
     std::string saved;
     ASSERT_TRUE(StopRecording(saved, error)) << error;
@@ -251,7 +260,7 @@ TEST_F(Recording_, At4To3EachRowShowsTheMachinesRowItCovers) {
     const std::vector<uint32_t> machine = ScreenNow();
     const std::string path = File("tall.gif");
     std::string error;
-    ASSERT_TRUE(StartRecording(path, PictureAspect::FourByThree, 10, error)) << error;
+    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::FourByThree), error)) << error;
     Sleep(60);
     std::string saved;
     ASSERT_TRUE(StopRecording(saved, error)) << error;
@@ -273,7 +282,8 @@ TEST_F(Recording_, TheLengthEndsALongRecordingCleanly) {
     const std::string path = File("long.gif");
     std::string error;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 0.01, error)) << error; // 600 ms
+    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native, 0.01), error))
+        << error; // 600 ms
     for (int i = 0; i < 60; ++i) {
         SetDrawColor(static_cast<uint16_t>(1 + i % 15));
         DrawLine(0, static_cast<int16_t>(i * 5), 639, static_cast<int16_t>(i * 5));
@@ -294,6 +304,50 @@ TEST_F(Recording_, TheLengthEndsALongRecordingCleanly) {
     EXPECT_GT(movie.frames.size(), 5u);
 }
 
+// A screen that changes all over at every look is recorded as often as the
+// budget pays for: each frame gathers the changes since the last, so the
+// same run costs far fewer bytes than with every change, and the frames
+// still end on the last screen with delays that add up to the run.
+TEST_F(Recording_, AScreenChangingAllOverKeepsToTheBudget) {
+    OpenTheGraphicsScreen();
+    struct Run {
+        uint32_t kilobytesPerMinute;
+        double bytes = 0, seconds = 0;
+        size_t frames = 0;
+    };
+    Run runs[] = {{0}, {120}}; // every change; 2000 bytes a second
+    for (Run& run : runs) {
+        const std::string path = File("busy.gif");
+        MachineSettings budget = Recorded(PictureAspect::Native);
+        budget.recordKilobytesPerMinute = run.kilobytesPerMinute;
+        std::string error;
+        ASSERT_TRUE(StartRecording(path, budget, error)) << error;
+        const Clock::time_point start = Clock::now();
+        uint32_t noise = 1987;
+        for (int i = 0; i < 100; ++i) {
+            for (int dot = 0; dot < 100; ++dot) {
+                noise = noise * 1103515245u + 12345u;
+                PlotPixel(static_cast<int16_t>(noise % 640),
+                          static_cast<int16_t>((noise >> 10) % 350),
+                          static_cast<uint16_t>(noise >> 28));
+            }
+            Sleep(20);
+        }
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::string saved;
+        ASSERT_TRUE(StopRecording(saved, error)) << error;
+        const GifMovie movie = ReadGif(path);
+        ASSERT_EQ(movie.error, "");
+        run.bytes = static_cast<double>(fs::file_size(path));
+        run.frames = movie.frames.size();
+        EXPECT_EQ(movie.frames.back().picture, ScreenNow());
+        EXPECT_NEAR(movie.TotalCs(), run.seconds * 100, 5);
+    }
+    EXPECT_GT(runs[0].frames, 50u) << "every change, at every look";
+    EXPECT_LT(runs[1].frames, runs[0].frames / 4);
+    EXPECT_LT(runs[1].bytes, runs[0].bytes / 2);
+}
+
 // The recorder looks at the machine, not at a program: what a child Tessarin
 // starts draws on the same machine and is in the recording.
 TEST_F(Recording_, AChildsScreenIsInARecordingOfTessarin) {
@@ -301,7 +355,7 @@ TEST_F(Recording_, AChildsScreenIsInARecordingOfTessarin) {
     ASSERT_TRUE(StartProgramRun(run, "TESSARIN.EXE")) << run.error;
     const std::string path = File("tessarin.gif");
     std::string error;
-    ASSERT_TRUE(StartRecording(path, PictureAspect::Native, 10, error)) << error;
+    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native), error)) << error;
     ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience)) << ScreenDump();
     PushKey(KeyWordForCharacter('R'));
     PushKey(KeyWordForCharacter('C'));

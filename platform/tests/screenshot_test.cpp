@@ -21,6 +21,7 @@
 
 #include "platform/fonts/font8x14.h"
 #include "platform/machine/machine.h"
+#include "platform/testing/gif_reading.h"
 #include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
 
@@ -231,7 +232,7 @@ TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
 class HeadlessProbe {
   public:
     // Started and ready; false when it could not be.
-    bool Start(const std::string& screenshot) {
+    bool Start(const std::string& screenshot, const std::string& recording = "") {
         int out[2], errors[2];
         if (pipe(out) != 0 || pipe(errors) != 0) return false;
         pid_ = fork();
@@ -242,6 +243,7 @@ class HeadlessProbe {
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("VPC_MACHINE_FD");
             setenv("VPC_SCREENSHOT", screenshot.c_str(), 1);
+            if (!recording.empty()) setenv("VPC_RECORD", recording.c_str(), 1);
             setenv("PROBE_SAYS_READY", "1", 1);
             const int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
@@ -305,6 +307,50 @@ TEST_F(Screenshot_, AHeadlessRunEndedByASignalStillLeavesItsLastScreen) {
     const Picture p = ReadPng(path);
     ASSERT_EQ(p.width, 640u) << "the screenshot was written";
     EXPECT_EQ(p.At(600, 300), TextColourRgb(1)) << "the probe's blue screen";
+}
+
+// Killed, a recorded run still completes its recording: the last frame is
+// the screen it ended on, and the file is in place.
+TEST_F(Screenshot_, ARunEndedByASignalLeavesItsRecordingComplete) {
+    const std::string picture = File("killed.png"), recording = File("killed.gif");
+    HeadlessProbe probe;
+    ASSERT_TRUE(probe.Start(picture, recording));
+    usleep(100000);
+    int status = 0;
+    bool ended = false;
+    probe.Terminate(status, ended);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const GifMovie movie = ReadGif(recording);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_FALSE(movie.frames.empty());
+    EXPECT_EQ(movie.height, 480) << "4:3 unless asked otherwise";
+    EXPECT_EQ(movie.frames.back().picture[300 * 640 + 600], TextColourRgb(1))
+        << "the probe's blue screen";
+    EXPECT_GE(movie.TotalCs(), 10) << "it stood from the start to the signal";
+}
+
+// At 4:3 on request a screenshot's rows repeat as the window's whole-pixel
+// scale repeats them: row y of 480 shows the machine's row y*350/480.
+TEST_F(Screenshot_, AtFourByThreeEachRowShowsTheMachinesRowItCovers) {
+    int16_t driver = DetectDriver, mode = 0;
+    OpenGraphics(driver, mode);
+    ASSERT_EQ(GraphicsError(), GraphicsOk);
+    for (int16_t y = 0; y < GraphicsHeight; ++y) {
+        SetDrawColor(static_cast<uint16_t>(y % 16));
+        DrawLine(0, y, 639, y);
+    }
+    const std::vector<uint32_t> machine = RenderScreen(TheMachine());
+    TheMachine().settings.screenshotAspect = PictureAspect::FourByThree;
+    const std::string path = File("tall.png");
+    std::string error;
+    ASSERT_TRUE(WriteScreenshot(path, error)) << error;
+    const Picture p = ReadPng(path);
+    ASSERT_EQ(p.width, 640u);
+    ASSERT_EQ(p.height, 480u);
+    for (int y = 0; y < 480; ++y)
+        ASSERT_EQ(p.At(320, y), machine[static_cast<size_t>(y * 350 / 480) * 640 + 320])
+            << "row " << y;
 }
 
 // A named pipe that nobody reads as the picture's place: the end does not

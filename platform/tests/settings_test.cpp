@@ -71,7 +71,15 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_DISK", "/no/such/directory"},
                    Case{"VPC_DISK", "/etc/passwd"},
                    Case{"VPC_DISK", tooLong.c_str()},
-                   Case{"VPC_PRINTER", tooLong.c_str()}}) {
+                   Case{"VPC_PRINTER", tooLong.c_str()},
+                   Case{"VPC_RECORD", tooLong.c_str()},
+                   Case{"VPC_RECORD_ASPECT", "16:9"},
+                   Case{"VPC_SCREENSHOT_ASPECT", "4/3"},
+                   Case{"VPC_RECORD_MINUTES", "0"},
+                   Case{"VPC_RECORD_MINUTES", "1441"},
+                   Case{"VPC_RECORD_MINUTES", "ten"},
+                   Case{"VPC_RECORD_RATE", "50"},
+                   Case{"VPC_RECORD_RATE", "fast"}}) {
         const SettingFor setting(c.variable, c.value);
         MachineSettings s;
         std::string error;
@@ -100,6 +108,28 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
     unsetenv("VPC_MEMORY");
     unsetenv("VPC_ADAPTER");
     setenv("VPC_SPEED", "max", 1);
+}
+
+TEST(Settings, RecordingsAndScreenshotsTakeTheirShapeAndLength) {
+    MachineSettings s;
+    std::string error;
+    ASSERT_TRUE(LoadSettings(s, error)) << error;
+    EXPECT_EQ(s.screenshotAspect, PictureAspect::Native) << "the machine's own picture";
+    EXPECT_EQ(s.recordAspect, PictureAspect::FourByThree) << "as viewers will show it";
+    EXPECT_EQ(s.recordMinutes, 10);
+    EXPECT_EQ(s.recordKilobytesPerMinute, 800u);
+    EXPECT_STREQ(s.recordPath, "");
+    const SettingFor record("VPC_RECORD", "Run.GIF");
+    const SettingFor aspect("VPC_RECORD_ASPECT", "NATIVE");
+    const SettingFor shot("VPC_SCREENSHOT_ASPECT", "4:3");
+    const SettingFor minutes("VPC_RECORD_MINUTES", "0.5");
+    const SettingFor rate("VPC_RECORD_RATE", "MAX");
+    ASSERT_TRUE(LoadSettings(s, error)) << error;
+    EXPECT_EQ(s.recordKilobytesPerMinute, 0u) << "no budget";
+    EXPECT_STREQ(s.recordPath, "Run.GIF");
+    EXPECT_EQ(s.recordAspect, PictureAspect::Native);
+    EXPECT_EQ(s.screenshotAspect, PictureAspect::FourByThree);
+    EXPECT_EQ(s.recordMinutes, 0.5);
 }
 
 TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {

@@ -24,6 +24,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/machine/screen_reading.h"
+#include "platform/testing/gif_reading.h"
 #include "platform/testing/testing.h"
 #include "platform/testing/xserver.h"
 
@@ -251,6 +252,39 @@ TEST_F(WindowProbe, F12SavesTheScreenAsAPictureInTheStartDirectory) {
     }
     PressKeys(server, {XK_x});
     EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "F12 is the host's, not the program's";
+}
+
+// F11 starts a recording in the start directory and F11 again completes it:
+// only then is the file there, under its time's name, with what the window
+// showed in between.
+TEST_F(WindowProbe, F11RecordsIntoTheStartDirectoryUntilF11Again) {
+    ASSERT_TRUE(Start());
+    const auto find = [this](bool hidden) {
+        fs::path found;
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            const std::string name = entry.path().filename().string();
+            if (hidden ? name.starts_with(".vpc-")
+                       : (name.starts_with("vpc-") && entry.path().extension() == ".gif"))
+                found = entry.path();
+        }
+        return found;
+    };
+    PressKeys(server, {XK_F11});
+    ASSERT_TRUE(Eventually([&] { return !find(true).empty(); })) << "a recording is being made";
+    EXPECT_TRUE(find(false).empty()) << "and is not in place before it is complete";
+    PressKeys(server, {XK_x});
+    ASSERT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "F11 is the host's, not the program's";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PressKeys(server, {XK_F11});
+    fs::path saved;
+    ASSERT_TRUE(Eventually([&] { return !(saved = find(false)).empty(); }));
+    EXPECT_TRUE(find(true).empty());
+    const GifMovie movie = ReadGif(saved.string());
+    ASSERT_EQ(movie.error, "");
+    EXPECT_EQ(movie.width, 640);
+    EXPECT_EQ(movie.height, 480);
+    ASSERT_GE(movie.frames.size(), 2u) << "the screen before the key and after it";
+    EXPECT_NE(movie.frames.front().picture, movie.frames.back().picture);
 }
 
 TEST_F(WindowProbe, AltEnterTogglesFullScreen) {

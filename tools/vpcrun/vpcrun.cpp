@@ -205,8 +205,7 @@ int main(int argc, char** argv) {
     ProgramRun run;
     if (!StartProgramRun(run, name, AdjustForRun)) Fail(1, run.error);
     if (options.gif.empty()) options.gif = environment.recordPath;
-    if (!options.gif.empty() &&
-        !StartRecording(options.gif, environment.recordAspect, environment.recordMinutes, error)) {
+    if (!options.gif.empty() && !StartRecording(options.gif, environment, error)) {
         StopProgramRun(run);
         Fail(1, error);
     }
