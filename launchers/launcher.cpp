@@ -62,6 +62,7 @@ void PrintHelp(const std::string& userDrive) {
                 "  VPC_RECORD             a GIF file that gets the whole run, animated\n"
                 "  VPC_RECORD_ASPECT      recordings 4:3 (640x480, the default) or native\n"
                 "  VPC_RECORD_MINUTES     a recording's longest length (10 by default)\n"
+                "  VPC_RECORD_RATE        a recording's kilobytes a minute (800) or max\n"
                 "  VPC_WINDOW_TRACE       a file that gets the window's presenting figures\n"
                 "\n"
                 "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"

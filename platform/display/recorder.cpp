@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +41,8 @@ struct Recorder {
     std::condition_variable wake;
     std::thread thread;
     bool started = false; // a thread was started and not yet joined
+    pid_t owner = 0;      // the process whose thread it is: a forked child has none
+    bool exitHookInstalled = false;
     bool stop = false;
     bool done = false; // the thread has completed the file (stopped or at its length)
     bool ok = false;
@@ -138,12 +142,24 @@ void Record() {
     r.error = error;
 }
 
+// The safety net for a way out that does not pass through the host's end:
+// the recording is completed all the same, and no thread outlives main.
+void StopRecordingAtExit() {
+    std::string path, error;
+    if (!StopRecording(path, error) && !error.empty())
+        std::fprintf(stderr, "vpc: %s\n", error.c_str());
+}
+
 } // namespace
 
 bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error) {
     Recorder& r = recorder;
     const std::lock_guard<std::mutex> one(r.stopping);
     std::unique_lock<std::mutex> held(r.lock);
+    if (r.started && r.owner != getpid()) {
+        error = "cannot record into " + path + ": the recording is its parent process's";
+        return false;
+    }
     if (r.started && !r.done) {
         error = "cannot record into " + path + ": " + r.gif.path + " is being recorded";
         return false;
@@ -179,6 +195,8 @@ bool StartRecording(const std::string& path, const MachineSettings& settings, st
     r.thread = std::thread(Record);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     r.started = true;
+    r.owner = getpid();
+    if (!r.exitHookInstalled) r.exitHookInstalled = std::atexit(StopRecordingAtExit) == 0;
     return true;
 }
 
@@ -186,7 +204,7 @@ bool StopRecording(std::string& path, std::string& error) {
     Recorder& r = recorder;
     const std::lock_guard<std::mutex> one(r.stopping);
     std::unique_lock<std::mutex> held(r.lock);
-    if (!r.started) return false;
+    if (!r.started || r.owner != getpid()) return false;
     r.stop = true;
     r.wake.notify_all();
     held.unlock();
@@ -200,5 +218,5 @@ bool StopRecording(std::string& path, std::string& error) {
 
 bool RecordingNow() {
     std::lock_guard<std::mutex> held(recorder.lock);
-    return recorder.started && !recorder.done;
+    return recorder.started && !recorder.done && recorder.owner == getpid();
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -86,6 +87,17 @@ class Recording_ : public ::testing::Test {
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
             ++files;
         return files;
+    }
+    // A recording into the test's directory made while during runs, read back.
+    GifMovie RecordWhile(const char* name, const MachineSettings& settings,
+                         const std::function<void()>& during) {
+        const std::string path = File(name);
+        std::string error, saved;
+        EXPECT_TRUE(StartRecording(path, settings, error)) << error;
+        during();
+        EXPECT_TRUE(StopRecording(saved, error)) << error;
+        EXPECT_EQ(saved, path);
+        return ReadGif(path);
     }
     void OpenTheGraphicsScreen() {
         int16_t driver = DetectDriver, mode = 0;
@@ -224,14 +236,8 @@ TEST_F(Recording_, BlinkingTextIsRecordedAsItBlinks) {
     cell[0] = 'A';
     cell[1] = 0x8F;                    // blinking white on black
     TheMachine().cursorShape = 0x2000; // no cursor
-    const std::string path = File("blink.gif");
-    std::string error;
-    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native), error)) << error;
-    Sleep(1300);
-    std::string saved;
-    ASSERT_TRUE(StopRecording(saved, error)) << error;
-
-    const GifMovie movie = ReadGif(path);
+    const GifMovie movie =
+        RecordWhile("blink.gif", Recorded(PictureAspect::Native), [] { Sleep(1300); });
     ASSERT_EQ(movie.error, "");
     ASSERT_GE(movie.frames.size(), 4u);
     const auto letterShown = [](const GifFrame& f) {
@@ -247,32 +253,6 @@ TEST_F(Recording_, BlinkingTextIsRecordedAsItBlinks) {
             EXPECT_LE(movie.frames[i].delayCs, 30) << "frame " << i;
         }
     }
-}
-
-// At 4:3 each of the 480 rows shows the machine's row it covers, repeated as
-// the window's whole-pixel scale repeats it: row y shows row y*350/480.
-TEST_F(Recording_, At4To3EachRowShowsTheMachinesRowItCovers) {
-    OpenTheGraphicsScreen();
-    for (int16_t y = 0; y < GraphicsHeight; ++y) {
-        SetDrawColor(static_cast<uint16_t>(y % 16));
-        DrawLine(0, y, 639, y);
-    }
-    const std::vector<uint32_t> machine = ScreenNow();
-    const std::string path = File("tall.gif");
-    std::string error;
-    ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::FourByThree), error)) << error;
-    Sleep(60);
-    std::string saved;
-    ASSERT_TRUE(StopRecording(saved, error)) << error;
-    const GifMovie movie = ReadGif(path);
-    ASSERT_EQ(movie.error, "");
-    ASSERT_EQ(movie.width, 640);
-    ASSERT_EQ(movie.height, 480);
-    const std::vector<uint32_t>& last = movie.frames.back().picture;
-    for (int y = 0; y < 480; ++y)
-        ASSERT_EQ(last[static_cast<size_t>(y) * 640 + 320],
-                  machine[static_cast<size_t>(y * 350 / 480) * 640 + 320])
-            << "row " << y;
 }
 
 // A recording that reaches its length is completed there, says so once on
@@ -317,28 +297,24 @@ TEST_F(Recording_, AScreenChangingAllOverKeepsToTheBudget) {
     };
     Run runs[] = {{0}, {120}}; // every change; 2000 bytes a second
     for (Run& run : runs) {
-        const std::string path = File("busy.gif");
         MachineSettings budget = Recorded(PictureAspect::Native);
         budget.recordKilobytesPerMinute = run.kilobytesPerMinute;
-        std::string error;
-        ASSERT_TRUE(StartRecording(path, budget, error)) << error;
-        const Clock::time_point start = Clock::now();
-        uint32_t noise = 1987;
-        for (int i = 0; i < 100; ++i) {
-            for (int dot = 0; dot < 100; ++dot) {
-                noise = noise * 1103515245u + 12345u;
-                PlotPixel(static_cast<int16_t>(noise % 640),
-                          static_cast<int16_t>((noise >> 10) % 350),
-                          static_cast<uint16_t>(noise >> 28));
+        const GifMovie movie = RecordWhile("busy.gif", budget, [&run] {
+            const Clock::time_point start = Clock::now();
+            uint32_t noise = 1987;
+            for (int i = 0; i < 100; ++i) {
+                for (int dot = 0; dot < 100; ++dot) {
+                    noise = noise * 1103515245u + 12345u;
+                    PlotPixel(static_cast<int16_t>(noise % 640),
+                              static_cast<int16_t>((noise >> 10) % 350),
+                              static_cast<uint16_t>(noise >> 28));
+                }
+                Sleep(20);
             }
-            Sleep(20);
-        }
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::string saved;
-        ASSERT_TRUE(StopRecording(saved, error)) << error;
-        const GifMovie movie = ReadGif(path);
+            run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
         ASSERT_EQ(movie.error, "");
-        run.bytes = static_cast<double>(fs::file_size(path));
+        run.bytes = static_cast<double>(fs::file_size(File("busy.gif")));
         run.frames = movie.frames.size();
         EXPECT_EQ(movie.frames.back().picture, ScreenNow());
         EXPECT_NEAR(movie.TotalCs(), run.seconds * 100, 5);

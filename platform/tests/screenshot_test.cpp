@@ -1,4 +1,5 @@
 #include "platform/base/adapter_look.h"
+#include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
 
 #include <fcntl.h>
@@ -330,8 +331,9 @@ TEST_F(Screenshot_, ARunEndedByASignalLeavesItsRecordingComplete) {
     EXPECT_GE(movie.TotalCs(), 10) << "it stood from the start to the signal";
 }
 
-// At 4:3 on request a screenshot's rows repeat as the window's whole-pixel
-// scale repeats them: row y of 480 shows the machine's row y*350/480.
+// At 4:3 (on request for a screenshot, by default for a recording) the rows
+// repeat as the window's whole-pixel scale repeats them: row y of 480 shows
+// the machine's row y*350/480.
 TEST_F(Screenshot_, AtFourByThreeEachRowShowsTheMachinesRowItCovers) {
     int16_t driver = DetectDriver, mode = 0;
     OpenGraphics(driver, mode);
@@ -348,9 +350,20 @@ TEST_F(Screenshot_, AtFourByThreeEachRowShowsTheMachinesRowItCovers) {
     const Picture p = ReadPng(path);
     ASSERT_EQ(p.width, 640u);
     ASSERT_EQ(p.height, 480u);
-    for (int y = 0; y < 480; ++y)
-        ASSERT_EQ(p.At(320, y), machine[static_cast<size_t>(y * 350 / 480) * 640 + 320])
-            << "row " << y;
+    const std::string recording = File("tall.gif");
+    ASSERT_TRUE(StartRecording(recording, MachineSettings{}, error)) << error;
+    std::string saved;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+    const GifMovie movie = ReadGif(recording);
+    ASSERT_EQ(movie.error, "");
+    ASSERT_EQ(movie.width, 640);
+    ASSERT_EQ(movie.height, 480);
+    const std::vector<uint32_t>& recorded = movie.frames.back().picture;
+    for (int y = 0; y < 480; ++y) {
+        const uint32_t row = machine[static_cast<size_t>(y * 350 / 480) * 640 + 320];
+        ASSERT_EQ(p.At(320, y), row) << "row " << y;
+        ASSERT_EQ(recorded[static_cast<size_t>(y) * 640 + 320], row) << "row " << y;
+    }
 }
 
 // A named pipe that nobody reads as the picture's place: the end does not

@@ -8,7 +8,8 @@
 // without one (max), and print the bytes (and bytes a minute),
 // the frames, the recorder thread's processor time and the program's own.
 // pace grows default figures in this process, unthrottled and at the period
-// speed, with and without a recording running beside them.
+// speed, with and without a recording running beside them, and prints the
+// generations grown a second.
 // The recordings' frames can be looked at with: vpcrun --gif, then any viewer.
 #include <dirent.h>
 #include <gif_lib.h>
@@ -164,18 +165,23 @@ void MeasureProgram(const Program& p, int seconds) {
     }
 }
 
-// Default figures grown in this process until the time is up.
-double FiguresPerSecond(double seconds) {
+// Generations of default figures grown in this process, a second, until the
+// time is up: a figure is many seconds at the pace, a generation a fraction.
+double GenerationsPerSecond(double seconds) {
     const Clock::time_point start = Clock::now();
-    int figures = 0;
-    for (; std::chrono::duration<double>(Clock::now() - start).count() < seconds; ++figures) {
+    const auto elapsed = [start] {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    int64_t generations = 0;
+    while (elapsed() < seconds) {
         NewFigure();
-        while (Frostlin.figure.TipCount != Frostlin.settings.BranchLimit)
+        while (Frostlin.figure.TipCount != Frostlin.settings.BranchLimit && elapsed() < seconds) {
             GrowGeneration();
-        FinishFigure();
+            ++generations;
+        }
         ReleaseFigure();
     }
-    return figures / std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(generations) / elapsed();
 }
 
 void MeasurePace(int seconds) {
@@ -193,11 +199,11 @@ void MeasurePace(int seconds) {
                 std::fprintf(stderr, "recordbench: %s\n", error.c_str());
                 std::exit(1);
             }
-            const double figures = FiguresPerSecond(seconds);
+            const double generations = GenerationsPerSecond(seconds);
             if (way.record) StopRecording(saved, error);
             unlink(path.c_str());
-            std::printf("frostlin figures %-11s %-12s %.3f a second\n",
-                        period ? "at the pace" : "unthrottled", way.name, figures);
+            std::printf("frostlin generations %-11s %-12s %.1f a second\n",
+                        period ? "at the pace" : "unthrottled", way.name, generations);
             std::fflush(stdout);
         }
     }
