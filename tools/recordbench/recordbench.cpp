@@ -128,7 +128,6 @@ MachineSettings RecordedAs(const Way& way) {
 void MeasureProgram(const Program& p, int seconds) {
     for (const Way& way : ways) {
         ProgramRun run;
-        setenv("VPC_SEED", "1987", 1);
         if (!StartProgramRun(run, p.file, PeriodPace)) {
             std::fprintf(stderr, "recordbench: %s\n", run.error.c_str());
             std::exit(1);
@@ -223,6 +222,8 @@ int main(int argc, char** argv) {
     if (what.empty()) what = {"frostlin", "vortle", "pace"};
     setenv("VPC_DISK", BuildDiskDirectory(), 0);
     setenv("VPC_PRINTER", "off", 0);
+    // The same figures with and without a recording, so only the recording differs.
+    setenv("VPC_SEED", "1987", 1);
     for (const std::string& w : what) {
         if (w == "pace") {
             MeasurePace(seconds);
