@@ -45,12 +45,6 @@ bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& err
     return false;
 }
 
-const char* ColourDepthName(ColourDepth depth) {
-    for (const NamedDepth& d : colourDepths)
-        if (d.depth == depth) return d.name;
-    return "?";
-}
-
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
     const std::string_view given = value ? value : "";
     choice = PictureChoice{};

@@ -39,7 +39,6 @@ struct ColourChoice {
 constexpr const char* ColourChoiceWords = "auto, 24bit, 256 or 16";
 // From the setting's value (null or empty: auto); false with a message on a bad value.
 bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error);
-const char* ColourDepthName(ColourDepth depth);
 
 struct TerminalCapabilities {
     // As far as the environment tells: 24 bits where COLORTERM says so, 256
