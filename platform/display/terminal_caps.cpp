@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/setting_words.h"
@@ -19,30 +20,22 @@ constexpr NamedKind pictureKinds[] = {
     {"kitty", PictureKind::Kitty},
 };
 
-struct NamedDepth {
-    const char* name;
-    ColourDepth depth;
-};
-constexpr NamedDepth colourDepths[] = {
-    {"24bit", ColourDepth::TrueColour},
-    {"256", ColourDepth::Ansi256},
-    {"16", ColourDepth::Ansi16},
+constexpr SettingWord<ColourChoice> colourChoices[] = {
+    {"auto", {true, ColourDepth::Ansi16}},
+    {"24bit", {false, ColourDepth::TrueColour}},
+    {"256", {false, ColourDepth::Ansi256}},
+    {"16", {false, ColourDepth::Ansi16}},
 };
 
 } // namespace
 
 bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error) {
     const std::string_view given = value ? value : "";
-    choice = ColourChoice{};
-    if (given.empty() || SameWord(given, "auto")) return true;
-    for (const NamedDepth& d : colourDepths)
-        if (SameWord(given, d.name)) {
-            choice.automatic = false;
-            choice.depth = d.depth;
-            return true;
-        }
-    error = BadSetting("VPC_TERMINAL_COLOURS", given, ColourChoiceWords);
-    return false;
+    const std::optional<ColourChoice> read =
+        given.empty() ? ColourChoice{} : ReadWord(given, colourChoices);
+    choice = read.value_or(ColourChoice{});
+    if (!read) error = BadSetting("VPC_TERMINAL_COLOURS", given, ColourChoiceWords);
+    return read.has_value();
 }
 
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {

@@ -266,14 +266,6 @@ pid_t StartXterm(const std::string& xterm, const std::vector<std::string>& optio
     return Spawn(args, env);
 }
 
-struct Cleanup {
-    pid_t terminal, server;
-    ~Cleanup() {
-        Stop(terminal);
-        Stop(server);
-    }
-};
-
 // The size of xterm's cells, from its window. A window found before xterm
 // has given it its 80x25 cells is no measure: it is asked again until the
 // cells have a size. False when none came in time.
@@ -303,24 +295,49 @@ bool XtermCellSize(const std::string& xdotool, const std::vector<std::string>& e
     return sized();
 }
 
-TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
-    const std::string xvfb = FindProgram("Xvfb"), xterm = FindProgram("xterm");
-    const std::string xdotool = FindProgram("xdotool"), xwd = FindProgram("xwd");
-    if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
-        GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
-    pid_t server = -1;
-    const std::string display = StartXvfb(xvfb, server);
-    if (display.empty()) {
-        Stop(server);
-        GTEST_SKIP() << "skipped: Xvfb could not start";
+// An X server of the test's own for an xterm, both stopped at the end.
+class TerminalXterm : public testing::Test {
+  protected:
+    std::string xterm, xdotool, xwd;
+    std::vector<std::string> env;
+    pid_t server = -1, terminal = -1;
+    int cellWidth = 0, cellHeight = 0;
+
+    void SetUp() override {
+        const std::string xvfb = FindProgram("Xvfb");
+        xterm = FindProgram("xterm");
+        xdotool = FindProgram("xdotool");
+        xwd = FindProgram("xwd");
+        if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
+            GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
+        // Two servers started at once may pick the same display number:
+        // the one that loses tries again.
+        std::string display;
+        for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+            Stop(server);
+            display = StartXvfb(xvfb, server);
+        }
+        if (display.empty()) GTEST_SKIP() << "skipped: Xvfb could not start";
+        env = XEnvironment(display);
     }
-    const std::vector<std::string> env = XEnvironment(display);
+    void TearDown() override {
+        Stop(terminal);
+        Stop(server);
+    }
+
+    // The xterm running program, and the size of its cells; false when it
+    // did not come up.
+    bool OpenXterm(const std::vector<std::string>& options, const std::string& program) {
+        terminal = StartXterm(xterm, options, program, env);
+        return XtermCellSize(xdotool, env, cellWidth, cellHeight);
+    }
+};
+
+TEST_F(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
 
     const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
     // A VT340 has sixel graphics; the front end finds that out by asking.
-    const Cleanup cleanup{StartXterm(xterm, {"-ti", "vt340"}, frostlin, env), server};
-    int cellWidth = 0, cellHeight = 0;
-    if (!XtermCellSize(xdotool, env, cellWidth, cellHeight))
+    if (!OpenXterm({"-ti", "vt340"}, frostlin))
         GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
     const auto deadline = std::chrono::steady_clock::now() + Patience;
 
@@ -352,21 +369,8 @@ TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
 // xterm-256color with no COLORTERM, as xterm starts: the front end asks,
 // xterm reads the colour back, and the probe's row of the sixteen text
 // colours shows brown as the adapter's AA5500, not xterm's olive CDCD00.
-TEST(TerminalXterm, TheTextScreenGetsItsExactColoursWhereXtermSaysItTakesThem) {
-    const std::string xvfb = FindProgram("Xvfb"), xterm = FindProgram("xterm");
-    const std::string xdotool = FindProgram("xdotool"), xwd = FindProgram("xwd");
-    if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
-        GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
-    pid_t server = -1;
-    const std::string display = StartXvfb(xvfb, server);
-    if (display.empty()) {
-        Stop(server);
-        GTEST_SKIP() << "skipped: Xvfb could not start";
-    }
-    const std::vector<std::string> env = XEnvironment(display);
-    const Cleanup cleanup{StartXterm(xterm, {"-tn", "xterm-256color"}, VPC_PROBE, env), server};
-    int cellWidth = 0, cellHeight = 0;
-    if (!XtermCellSize(xdotool, env, cellWidth, cellHeight))
+TEST_F(TerminalXterm, TheTextScreenGetsItsExactColoursWhereXtermSaysItTakesThem) {
+    if (!OpenXterm({"-tn", "xterm-256color"}, VPC_PROBE))
         GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
 
     // The middle of a cell, 0-based; the row of colours is the second,
