@@ -1,7 +1,8 @@
 // Programs in a real xterm on an X server of the test's own (Xvfb), read
 // back from an X screenshot: Frostlin's figure screen in sixel graphics,
 // its frame outline on its known pixels at the expected scale, and the
-// text screen in its exact colours, which xterm says it takes only when asked.
+// text screen in its exact colours, which xterm says it takes only when
+// asked. And in a real tmux, the colours it passes on, read back from it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -394,6 +396,42 @@ TEST_F(TerminalXterm, TheTextScreenGetsItsExactColoursWhereXtermSaysItTakesThem)
     EXPECT_EQ(shown[1], blue) << std::hex << "the probe's background is " << shown[1];
     EXPECT_EQ(shown[2], grey) << std::hex << "light grey is " << shown[2];
     EXPECT_EQ(shown[3], darkGrey) << std::hex << "dark grey is " << shown[3];
+}
+
+// tmux 3.3a answers neither colour question: tmux-256color gets the 256
+// colours, which tmux passes on as they are, brown as the cube's 130.
+TEST(TerminalTmux, TheTextScreenGetsThe256ColoursTmuxPassesOn) {
+    const std::string tmux = FindProgram("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "skipped: tmux is not installed";
+    // A server of the test's own, on a socket no other test uses.
+    const std::string socket = testing::TempDir() + "vpc-colours-" + std::to_string(getpid());
+    std::vector<std::string> env;
+    for (const std::string& entry : XEnvironment(""))
+        if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
+    auto command = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {tmux, "-S", socket, "-f", "/dev/null"});
+        return Capture(args, env);
+    };
+    command({"start-server", ";", "set", "-g", "default-terminal", "tmux-256color", ";",
+             "new-session", "-d", "-x", "80", "-y", "25", VPC_PROBE});
+    struct Cleanup {
+        std::function<void()> end;
+        ~Cleanup() { end(); }
+    } cleanup{[&] {
+        command({"kill-server"});
+        std::remove(socket.c_str());
+    }};
+
+    // The probe's second row: two full blocks in each text colour, brown the seventh.
+    const std::string brownBlocks = "\x1b[38;5;130m\u2588\u2588\x1b[38;5;248m";
+    std::string rows;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        rows = command({"capture-pane", "-p", "-e", "-S", "1", "-E", "1"});
+        if (rows.find(brownBlocks) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(rows.find(brownBlocks), std::string::npos) << rows;
 }
 
 } // namespace
