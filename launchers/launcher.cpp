@@ -51,6 +51,7 @@ void PrintHelp(const std::string& userDrive) {
                 "  VPC_SCALE, VPC_VSYNC   the window's scaling (integer, fit), vsync (on, off)\n"
                 "  VPC_TERMINAL_GRAPHICS  the terminal's pictures: sixel, kitty, sextants,\n"
                 "                         quadrants, halfblocks or auto\n"
+                "  VPC_TERMINAL_COLOURS   the terminal's colours: 24bit, 256, 16 or auto\n"
                 "  VPC_SPEED              1 a period EGA PC, 2 twice as fast, max unthrottled\n"
                 "  VPC_SEED               a whole number: the same keys give the same pictures\n"
                 "  VPC_ADAPTER            ega, mono or none\n"

@@ -7,8 +7,9 @@
 
 // Reads VPC_DISPLAY, VPC_SPEED, VPC_SEED, VPC_ADAPTER, VPC_MEMORY,
 // VPC_PRINTER, VPC_DISK, VPC_SCREENSHOT_ASPECT and the recording's VPC_RECORD,
-// VPC_RECORD_ASPECT, VPC_RECORD_MINUTES and VPC_RECORD_RATE, and checks the front ends' own VPC_TERMINAL_GRAPHICS,
-// VPC_SCALE and VPC_VSYNC. On a bad value returns false with a message
+// VPC_RECORD_ASPECT, VPC_RECORD_MINUTES and VPC_RECORD_RATE, and checks the
+// front ends' own VPC_TERMINAL_GRAPHICS, VPC_TERMINAL_COLOURS, VPC_SCALE and
+// VPC_VSYNC. On a bad value returns false with a message
 // that names the variable and the values it takes.
 bool LoadSettings(MachineSettings& settings, std::string& error);
 
