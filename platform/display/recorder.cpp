@@ -32,7 +32,7 @@ constexpr int64_t LookMs = 20;
 // dots) makes megabytes a minute at every look: frames then come only as
 // often as the budget pays for, each gathering the changes since the last.
 // A burst (a new screen) may spend what the quiet time before it saved, up
-// what five seconds of the budget are.
+// to five seconds of the budget.
 constexpr int64_t BurstSeconds = 5;
 
 struct Recorder {
@@ -98,9 +98,11 @@ void Record() {
     int64_t credit = store, spent = 0;
     std::unique_lock<std::mutex> held(r.lock);
     for (;;) {
-        r.wake.wait_until(held, start + std::chrono::milliseconds(lookAt), [&r] { return r.stop; });
+        // The length ends the recording on time, a look put off by the budget or not.
+        const int64_t due = std::min(lookAt, r.lengthMs);
+        r.wake.wait_until(held, start + std::chrono::milliseconds(due), [&r] { return r.stop; });
         if (r.stop) break;
-        if (lookAt >= r.lengthMs) {
+        if (due >= r.lengthMs) {
             atLength = true;
             break;
         }
