@@ -321,31 +321,42 @@ void AskWindowToClose(XServer& s, unsigned long window) {
     XSync(d, False);
 }
 
-ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling) {
+namespace {
+
+// Which source pixel a window pixel shows alone, along one axis: nothing
+// where it blends two (sharp) or lies too near the edge between two for the
+// renderer's rounding (rows repeated).
+std::optional<int> SourceOf(int at, int shown, int source, WindowScale scale) {
+    if (scale != WindowScale::Sharp) {
+        const double place = (at + 0.5) * source / shown;
+        const double within = place - static_cast<int>(place);
+        if (within < 0.05 || within > 0.95) return std::nullopt;
+        return static_cast<int>(place);
+    }
+    // Sharp: blown up by whole pixels (times each) and smoothed down to
+    // size; a window pixel shows one source pixel alone where both blown-up
+    // pixels it blends belong to it.
+    const int times = std::max(1, (shown + source - 1) / source);
+    const double place = (at + 0.5) * source * times / shown - 0.5;
+    const int first = static_cast<int>(place < 0 ? 0 : place);
+    const int second = std::min(first + 1, source * times - 1);
+    if (first / times != second / times && place - first > 0.02) return std::nullopt;
+    return first / times;
+}
+
+} // namespace
+
+ScreenReadBack ReadBackScreen(const WindowPicture& picture, WindowScale scale) {
     ScreenReadBack screen(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
     if (picture.width <= 0) return screen;
-    const WindowViewport v = ViewportFor(picture.width, picture.height, integerScaling);
-    // The window blows the screen up by whole pixels (sharpWidth x
-    // sharpHeight) and smooths that to the viewport: a window row shows one
-    // screen row alone where both blown-up rows it blends belong to it.
-    const int across = (v.width + GraphicsWidth - 1) / GraphicsWidth;
-    const int down = (v.height + GraphicsHeight - 1) / GraphicsHeight;
-    const double rowsPerWindowRow = static_cast<double>(GraphicsHeight * down) / v.height;
-    const double columnsPerWindowColumn = static_cast<double>(GraphicsWidth * across) / v.width;
+    const WindowViewport v = ViewportFor(picture.width, picture.height, scale);
     for (int y = 0; y < v.height; ++y) {
-        const double at = (y + 0.5) * rowsPerWindowRow - 0.5;
-        const int first = static_cast<int>(at < 0 ? 0 : at);
-        const int second = std::min(first + 1, GraphicsHeight * down - 1);
-        if (first / down != second / down && at - first > 0.02) continue;
-        const int row = first / down;
-        for (int x = 0; x < v.width; ++x) {
-            const double across_at = (x + 0.5) * columnsPerWindowColumn - 0.5;
-            const int left = static_cast<int>(across_at < 0 ? 0 : across_at);
-            if (across_at - left > 0.02 && (left + 1) / across != left / across) continue;
-            const int column = left / across;
-            screen[static_cast<size_t>(row) * GraphicsWidth + column] =
-                picture.At(v.x + x, v.y + y);
-        }
+        const std::optional<int> row = SourceOf(y, v.height, GraphicsHeight, scale);
+        if (!row) continue;
+        for (int x = 0; x < v.width; ++x)
+            if (const std::optional<int> column = SourceOf(x, v.width, GraphicsWidth, scale))
+                screen[static_cast<size_t>(*row) * GraphicsWidth + *column] =
+                    picture.At(v.x + x, v.y + y);
     }
     return screen;
 }

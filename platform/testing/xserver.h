@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/window_compose.h"
+
 struct WindowManager;
 
 struct XServer {
@@ -67,7 +69,8 @@ void AskWindowToClose(XServer& server, unsigned long window);
 // window smooths the 350 rows to its 4:3 height; rows it blends are left
 // out), else nothing.
 using ScreenReadBack = std::vector<std::optional<uint32_t>>;
-ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling = true);
+ScreenReadBack ReadBackScreen(const WindowPicture& picture,
+                              WindowScale scale = WindowSettings{}.scale);
 
 // Whether the text cells from (column, row), 1-based, show text in the text
 // colours ink and paper, glyph by glyph, as far as the read-back shows them.
