@@ -503,7 +503,7 @@ bool OpenWindow(Presenter& p, std::string& error) {
     // on the desktop is made a size smaller.
     int top = 0, left = 0, bottom = 0, right = 0;
     if (sdl.GetWindowBordersSize(p.window, &top, &left, &bottom, &right) == 0) {
-        const WindowSize framed = FirstWindowSize(desktop.w, desktop.h, left + right, top + bottom);
+        const WindowSize framed = FirstWindowSize(desktop.w, desktop.h, top + bottom);
         if (framed.width < size.width) {
             sdl.SetWindowSize(p.window, framed.width, framed.height);
             sdl.SetWindowPosition(p.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

@@ -111,9 +111,9 @@ WindowSize SharpPrescaleFor(const WindowViewport& v) {
             GraphicsHeight * std::max(1, (v.height + GraphicsHeight - 1) / GraphicsHeight)};
 }
 
-WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameWidth, int frameHeight) {
+WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight) {
     constexpr int BaseWidth = GraphicsWidth, BaseHeight = GraphicsWidth * 3 / 4;
-    const int roomWidth = std::max(desktopWidth - std::max(frameWidth, 0), 4);
+    const int roomWidth = std::max(desktopWidth, 4);
     const int roomHeight = std::max(desktopHeight - std::max(frameHeight, 0), 3);
     const int whole = std::min(roomWidth / BaseWidth, roomHeight / BaseHeight);
     if (whole >= 1) return {BaseWidth * whole, BaseHeight * whole};
@@ -134,11 +134,6 @@ bool IsSoftwareRasteriser(const char* glRenderer) {
 
 namespace {
 
-constexpr SettingWord<WindowScale> ScaleWords[] = {
-    {"sharp", WindowScale::Sharp},
-    {"integer", WindowScale::Integer},
-    {"fit", WindowScale::Fit},
-};
 constexpr SettingWord<bool> VsyncWords[] = {{"on", true}, {"off", false}};
 
 template <class Value, std::size_t N>
@@ -157,6 +152,6 @@ bool ParseWord(const char* name, const char* given, const SettingWord<Value> (&w
 
 bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& s,
                          std::string& error) {
-    return ParseWord("VPC_SCALE", scale, ScaleWords, s.scale, error) &&
+    return ParseWord("VPC_SCALE", scale, WindowScaleWords, s.scale, error) &&
            ParseWord("VPC_VSYNC", vsync, VsyncWords, s.vsync, error);
 }

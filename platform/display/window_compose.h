@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/setting_words.h"
 #include "platform/machine/machine.h"
 
 // A copy of everything of the machine's screen the window shows, so it can
@@ -46,6 +47,12 @@ void ComposeWindowScreen(const WindowScreen& screen, AdapterPhase phase, uint32_
 //   Sharp    as big as fits, blown up by whole pixels and that smoothed
 //            down to size: rows differ in height by one blended row at most
 enum class WindowScale : uint8_t { Integer, Fit, Sharp };
+// VPC_SCALE's words, the default first.
+inline constexpr SettingWord<WindowScale> WindowScaleWords[] = {
+    {"sharp", WindowScale::Sharp},
+    {"integer", WindowScale::Integer},
+    {"fit", WindowScale::Fit},
+};
 
 // Where the 640x350 picture goes in a window of width x height. Always centred.
 struct WindowViewport {
@@ -61,11 +68,12 @@ struct WindowSize {
 };
 WindowSize SharpPrescaleFor(const WindowViewport& viewport);
 
-// The first window: 4:3, the biggest whole multiple of 640x480 whose frame
-// (frameWidth x frameHeight more, the title bar and borders) fits in the
-// usable desktop, else the biggest 4:3 size that fits.
-WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameWidth = 0,
-                           int frameHeight = 0);
+// The first window: 4:3, the biggest whole multiple of 640x480 that fits in
+// the usable desktop with its frame's height (title bar and borders) above
+// and below, else the biggest 4:3 size that fits. A title bar off the
+// screen cannot be taken hold of; a side border of a pixel or two beyond
+// its edges hides nothing, so the width counts the window alone.
+WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight = 0);
 
 // Whether a GL renderer of this name (GL_RENDERER) draws on the CPU: there
 // SDL's own software renderer costs less for the same picture.

@@ -200,19 +200,17 @@ TEST(WindowViewport, KeepsFourToThreeAndWholeMultiplesWhereThereIsRoom) {
 
 TEST(WindowViewport, TheFirstWindowIsFourToThreeAndFitsTheDesktop) {
     struct Case {
-        int desktopWidth, desktopHeight, frameWidth, frameHeight, width, height;
+        int desktopWidth, desktopHeight, frameHeight, width, height;
     };
     const Case cases[] = {
-        {1920, 1080, 0, 0, 1280, 960},   {2560, 1440, 0, 0, 1920, 1440},
-        {3840, 2160, 0, 0, 2560, 1920},  {1280, 1024, 0, 0, 1280, 960},
-        {1280, 1024, 0, 30, 1280, 960},  {1280, 1024, 0, 70, 640, 480}, // the frame would not fit
-        {1024, 768, 0, 0, 640, 480},     {640, 480, 0, 0, 640, 480},
-        {640, 480, 4, 24, 608, 456},     {600, 400, 0, 0, 533, 399},
-        {1280, 1024, 2, 30, 640, 480}, // a side border wider than the room left
+        {1920, 1080, 0, 1280, 960}, {2560, 1440, 0, 1920, 1440}, {3840, 2160, 0, 2560, 1920},
+        {1280, 1024, 0, 1280, 960}, {1280, 1024, 30, 1280, 960},
+        {1280, 1024, 70, 640, 480}, // the title bar would be off the desktop
+        {1024, 768, 0, 640, 480},   {640, 480, 0, 640, 480},     {640, 480, 24, 608, 456},
+        {600, 400, 0, 533, 399},
     };
     for (const Case& k : cases) {
-        const WindowSize size =
-            FirstWindowSize(k.desktopWidth, k.desktopHeight, k.frameWidth, k.frameHeight);
+        const WindowSize size = FirstWindowSize(k.desktopWidth, k.desktopHeight, k.frameHeight);
         EXPECT_EQ(size.width, k.width) << k.desktopWidth << "x" << k.desktopHeight;
         EXPECT_EQ(size.height, k.height) << k.desktopWidth << "x" << k.desktopHeight;
     }
