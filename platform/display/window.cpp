@@ -147,8 +147,7 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
         // repeated instead, as for integer scaling.
         const WindowSize sharp = SharpPrescaleFor(v);
         if (sdl.RenderTargetSupported(p.renderer) &&
-            (p.sharp == nullptr || p.sharpWidth != sharp.width ||
-             p.sharpHeight != sharp.height)) {
+            (p.sharp == nullptr || p.sharpWidth != sharp.width || p.sharpHeight != sharp.height)) {
             if (p.sharp) sdl.DestroyTexture(p.sharp);
             p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_TARGET, sharp.width, sharp.height);

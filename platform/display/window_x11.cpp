@@ -45,9 +45,8 @@ bool HasCheckWindow(const Xlib& x, Display* d) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = x.GetWindowProperty(d, x.RootWindowOf(d), check, 0, 1, False,
-                                           XA_WINDOW, &type, &format, &count, &after,
-                                           &data) == Success &&
+    const bool found = x.GetWindowProperty(d, x.RootWindowOf(d), check, 0, 1, False, XA_WINDOW,
+                                           &type, &format, &count, &after, &data) == Success &&
                        data != nullptr && count == 1;
     if (data) x.Free(data);
     return found;

@@ -504,4 +504,3 @@ bool ShowsText(const ScreenReadBack& screen, int column, int row, const std::str
     }
     return true;
 }
-

@@ -304,8 +304,9 @@ TEST_P(WindowManaged, AltEnterFillsTheScreenAt4To3AndComesBack) {
         return WindowSizeOf(server, window, w, h) && w == 1280 && h == 1024;
     })) << "the whole screen of the server";
     // 1280x960 in the middle of 1280x1024, not a corner of it.
-    EXPECT_TRUE(Eventually([&] { return FillsAt4To3(CaptureWindow(server, window), 0, 32, 1280, 960); }))
-        << "the picture fills the screen at 4:3";
+    EXPECT_TRUE(Eventually([&] {
+        return FillsAt4To3(CaptureWindow(server, window), 0, 32, 1280, 960);
+    })) << "the picture fills the screen at 4:3";
     EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1));
     PressKeys(server, {XK_Alt_L, XK_Return});
     EXPECT_TRUE(Eventually([&] {
@@ -323,9 +324,10 @@ TEST_P(WindowManaged, AltEnterFillsTheScreenAt4To3AndComesBack) {
 INSTANTIATE_TEST_SUITE_P(Window, WindowManaged,
                          testing::Values(Manager::None, Manager::Small, Manager::Openbox),
                          [](const testing::TestParamInfo<Manager>& info) {
-                             return std::string(info.param == Manager::None    ? "NoWindowManager"
-                                                : info.param == Manager::Small ? "SmallWindowManager"
-                                                                               : "Openbox");
+                             return std::string(info.param == Manager::None ? "NoWindowManager"
+                                                : info.param == Manager::Small
+                                                    ? "SmallWindowManager"
+                                                    : "Openbox");
                          });
 
 // One source row as the window shows it: window rows of its colour alone,
@@ -389,7 +391,8 @@ TEST_P(WindowSharp, EveryRowIsAsThickAsTheNextWithinOneBlendedRow) {
             if (picture.width != width || picture.height != height) return false;
             rows = RowsDown(picture, v, blends);
             return rows.size() == GraphicsHeight;
-        })) << width << "x" << height << ": " << rows.size() << " rows told apart";
+        })) << width
+            << "x" << height << ": " << rows.size() << " rows told apart";
         if (rows.size() != GraphicsHeight) continue;
         EXPECT_LE(blends, 1) << width << "x" << height << ": blended rows between two";
         int fewest = v.height, most = 0;
@@ -411,7 +414,8 @@ TEST_P(WindowSharp, EveryRowIsAsThickAsTheNextWithinOneBlendedRow) {
     while (in >> name >> value)
         if (name == "window_software_renderer") software = value;
     // Xvfb draws GL through Mesa on the CPU: SDL's own renderer is the cheaper.
-    EXPECT_EQ(software, driver.empty() ? 1 : 0) << "renderer " << (driver.empty() ? "chosen" : driver);
+    EXPECT_EQ(software, driver.empty() ? 1 : 0)
+        << "renderer " << (driver.empty() ? "chosen" : driver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowSharp, testing::Values("", "opengl"),
