@@ -383,17 +383,22 @@ bool OpenTerminal(std::string& error) {
         error = "vpc: the terminal display needs a terminal: " + why + "; use VPC_DISPLAY=headless";
         return false;
     }
-    const TerminalCapabilities caps = DetectTerminalCapabilities();
+    TerminalCapabilities caps = DetectTerminalCapabilities();
     PictureChoice choice;
     if (!ParsePictureChoice(std::getenv("VPC_TERMINAL_GRAPHICS"), choice, error)) return false;
+    ColourChoice colourChoice;
+    if (!ParseColourChoice(std::getenv("VPC_TERMINAL_COLOURS"), colourChoice, error)) return false;
     if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
     // Asked now, in raw mode, before any frame: the answers come on the
     // input, so nothing else may read it yet.
     TerminalAnswers answers;
     std::string typed;
-    if (caps.mayAnswer && (choice.automatic || IsPixelKind(choice.kind)))
+    const bool askPictures = choice.automatic || IsPixelKind(choice.kind);
+    const ColourQuestions colourQuestions = ColourQuestionsFor(caps, colourChoice);
+    if (caps.mayAnswer && (askPictures || colourQuestions != ColourQuestions::None))
         answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds,
-                              !caps.multiplexed, typed);
+                              askPictures && !caps.multiplexed, colourQuestions, typed);
+    caps.depth = ChooseColourDepth(caps, answers, colourChoice);
     // The wake pipe lives as long as the process: the job-control handlers
     // write to it from whatever thread a signal lands on, and one running
     // as the terminal stops must never meet a closed (or reused) descriptor.

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/setting_words.h"
@@ -19,7 +20,23 @@ constexpr NamedKind pictureKinds[] = {
     {"kitty", PictureKind::Kitty},
 };
 
+constexpr SettingWord<ColourChoice> colourChoices[] = {
+    {"auto", {true, ColourDepth::Ansi16}},
+    {"24bit", {false, ColourDepth::TrueColour}},
+    {"256", {false, ColourDepth::Ansi256}},
+    {"16", {false, ColourDepth::Ansi16}},
+};
+
 } // namespace
+
+bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error) {
+    const std::string_view given = value ? value : "";
+    const std::optional<ColourChoice> read =
+        given.empty() ? ColourChoice{} : ReadWord(given, colourChoices);
+    choice = read.value_or(ColourChoice{});
+    if (!read) error = BadSetting("VPC_TERMINAL_COLOURS", given, ColourChoiceWords);
+    return read.has_value();
+}
 
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
     const std::string_view given = value ? value : "";
@@ -50,15 +67,19 @@ const char* PictureKindName(PictureKind kind) {
 TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term, const char* tmux) {
     TerminalCapabilities caps;
     const std::string_view colour = colorTerm ? colorTerm : "";
+    const std::string_view name = term ? term : "";
+    // xterm-256color, screen-256color, rxvt-unicode-256color, ...
+    if (name.find("256col") != std::string_view::npos) caps.depth = ColourDepth::Ansi256;
     if (colour == "truecolor" || colour == "24bit") caps.depth = ColourDepth::TrueColour;
     // The Linux console and the old DEC terminals take no cursor styles and
     // would show the request as text; everything xterm-like does.
-    const std::string_view name = term ? term : "";
     const bool plain = name.empty() || name == "dumb";
     const bool console = name.starts_with("linux") || name.starts_with("cons");
     caps.cursorStyles = !(plain || console || name.starts_with("vt"));
     if (console || plain) caps.symbols = PictureKind::HalfBlocks;
-    caps.multiplexed = (tmux && *tmux) || name.starts_with("screen") || name.starts_with("tmux");
+    const bool inTmux = (tmux && *tmux) || name.starts_with("tmux");
+    caps.screen = !inTmux && name.starts_with("screen");
+    caps.multiplexed = inTmux || caps.screen;
     // The Linux console has no pixels to offer and would show the kitty
     // question as text: it is not asked.
     caps.mayAnswer = !(plain || console);

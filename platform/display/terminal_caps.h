@@ -29,7 +29,21 @@ constexpr const char* PictureChoiceWords =
 bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error);
 const char* PictureKindName(PictureKind kind);
 
+// What VPC_TERMINAL_COLOURS asks for: auto (the terminal is asked), or one depth.
+struct ColourChoice {
+    bool automatic = true;
+    ColourDepth depth = ColourDepth::Ansi16;
+};
+
+// What VPC_TERMINAL_COLOURS takes, as the line about a bad value lists it.
+constexpr const char* ColourChoiceWords = "auto, 24bit, 256 or 16";
+// From the setting's value (null or empty: auto); false with a message on a bad value.
+bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error);
+
 struct TerminalCapabilities {
+    // As far as the environment tells: 24 bits where COLORTERM says so, 256
+    // where TERM names a 256-colour terminal. The terminal's answers may
+    // tell more (ChooseColourDepth).
     ColourDepth depth = ColourDepth::Ansi16;
     bool cursorStyles = false; // DECSCUSR: underline and block cursors
     // Symbols only where the font surely has them: the Linux console's
@@ -38,6 +52,10 @@ struct TerminalCapabilities {
     // A multiplexer (tmux, screen) sits between us and the terminal: only
     // what it passes through can be used.
     bool multiplexed = false;
+    // Which multiplexer: tmux keeps its questions to itself and answers for
+    // itself; screen may hand them on to the terminal outside, whose answer
+    // then says nothing of what screen passes on.
+    bool screen = false;
     // Whether the terminal is asked what it can draw.
     bool mayAnswer = false;
 };

@@ -46,9 +46,32 @@ uint8_t AnsiOfTextColour(uint8_t colour) {
     return ansiOfText[colour & 15];
 }
 
+uint8_t Nearest256Colour(uint32_t rgb) {
+    // The cube's six levels and the ramp's 24 greys, as xterm defines them
+    // and the other 256-colour terminals copied.
+    constexpr int cubeLevels[6] = {0, 95, 135, 175, 215, 255};
+    uint8_t best = 16;
+    int bestDistance = 1 << 30;
+    auto consider = [&](int index, uint32_t candidate) {
+        const int d = ColourDistance(rgb, candidate);
+        if (d < bestDistance) {
+            best = static_cast<uint8_t>(index);
+            bestDistance = d;
+        }
+    };
+    for (int i = 0; i < 216; ++i)
+        consider(16 + i, static_cast<uint32_t>(cubeLevels[i / 36] << 16 |
+                                               cubeLevels[i / 6 % 6] << 8 | cubeLevels[i % 6]));
+    for (int i = 0; i < 24; ++i) {
+        const uint32_t grey = static_cast<uint32_t>(8 + 10 * i);
+        consider(232 + i, grey << 16 | grey << 8 | grey);
+    }
+    return best;
+}
+
 TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth) {
-    if (depth == ColourDepth::TrueColour) return TextColourRgb(colour);
-    return AnsiOfTextColour(colour);
+    if (depth == ColourDepth::Ansi16) return AnsiOfTextColour(colour);
+    return TerminalColourOfHardware(StandardPalette[colour & 15], depth);
 }
 
 TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth depth) {
@@ -57,12 +80,15 @@ TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth dept
     static const auto nearest = [] {
         struct Table {
             uint8_t ansi[64];
+            uint8_t of256[64];
         } t{};
-        for (uint8_t i = 0; i < 64; ++i)
+        for (uint8_t i = 0; i < 64; ++i) {
             t.ansi[i] = AnsiOfTextColour(NearestTextColour(i));
+            t.of256[i] = Nearest256Colour(HardwareColourRgb(i));
+        }
         return t;
     }();
-    return nearest.ansi[c];
+    return depth == ColourDepth::Ansi256 ? nearest.of256[c] : nearest.ansi[c];
 }
 
 bool CursorShapeVisible(uint16_t shape) {

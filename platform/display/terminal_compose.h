@@ -16,10 +16,14 @@ constexpr const char* TerminalTooSmallMessage =
 // The ANSI colour number of a DOS text colour 0..15: DOS counts blue, green,
 // red where ANSI counts red, green, blue, and brown is ANSI's yellow.
 uint8_t AnsiOfTextColour(uint8_t colour);
+// The index 16..255 of the 256-colour cube or grey ramp nearest to a
+// 0xRRGGBB colour. The first 16 indices are left out: they are the
+// terminal's own 16 colours, whatever it makes of them.
+uint8_t Nearest256Colour(uint32_t rgb);
 // A text colour 0..15 (the adapter's standard palette) as the terminal is told it.
 TerminalColour TerminalColourOfText(uint8_t colour, ColourDepth depth);
 // A hardware colour 0..63 as the terminal is told it: exact in 24 bits,
-// else the nearest of the 16 colours.
+// else the nearest of the 256 or of the 16 colours.
 TerminalColour TerminalColourOfHardware(uint8_t hardwareColour, ColourDepth depth);
 
 // The cursor as its shape shows it: start scan line in the high byte, end

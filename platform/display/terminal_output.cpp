@@ -42,6 +42,9 @@ void AppendColour(std::string& parts, TerminalColour c, ColourDepth depth, bool 
         AppendNumber(parts, (c >> 8) & 0xFF);
         parts += ';';
         AppendNumber(parts, c & 0xFF);
+    } else if (depth == ColourDepth::Ansi256) {
+        parts += background ? "48;5;" : "38;5;";
+        AppendNumber(parts, c & 0xFF);
     } else {
         const unsigned i = c & 15;
         AppendNumber(parts, (i < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (i & 7));

@@ -94,6 +94,11 @@ bool ReadTerminalGraphics(std::string_view v, MachineSettings&) {
     std::string unused;
     return ParsePictureChoice(std::string(v).c_str(), choice, unused);
 }
+bool ReadTerminalColours(std::string_view v, MachineSettings&) {
+    ColourChoice choice;
+    std::string unused;
+    return ParseColourChoice(std::string(v).c_str(), choice, unused);
+}
 bool ReadScale(std::string_view v, MachineSettings&) {
     return ReadWord(v, WindowScaleWords).has_value();
 }
@@ -142,6 +147,7 @@ struct SettingReader {
 const SettingReader readers[] = {
     {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, nullptr},
     {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, PictureChoiceWords, nullptr, nullptr},
+    {"VPC_TERMINAL_COLOURS", ReadTerminalColours, ColourChoiceWords, nullptr, nullptr},
     {"VPC_SCALE", ReadScale, nullptr, Words<WindowScaleWords>, nullptr},
     {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, nullptr},
     {"VPC_SPEED", ReadSpeed, "a factor from 0.01 to 1000 (1 = a period EGA PC) or max", nullptr,

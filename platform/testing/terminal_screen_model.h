@@ -59,6 +59,10 @@ struct ScreenModel {
                     static_cast<TerminalColour>((p[i + 2] << 16) | (p[i + 3] << 8) | p[i + 4]);
                 (n == 38 ? pen.foreground : pen.background) = rgb;
                 i += 4;
+            } else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+                // An index of the 256 colours is kept as that index.
+                (n == 38 ? pen.foreground : pen.background) = static_cast<TerminalColour>(p[i + 2]);
+                i += 2;
             } else {
                 unknown += "m" + std::to_string(n);
             }

@@ -61,6 +61,7 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_DISPLAY", "x11"},
                    Case{"VPC_TERMINAL_GRAPHICS", "iterm"},
                    Case{"VPC_TERMINAL_GRAPHICS", huge.c_str()},
+                   Case{"VPC_TERMINAL_COLOURS", "truecolor"},
                    Case{"VPC_SCALE", "2x"},
                    Case{"VPC_VSYNC", "sometimes"},
                    Case{"VPC_SEED", "abc"},

@@ -457,7 +457,8 @@ TEST(TerminalCapabilities, ColourDepthAndCursorStylesComeFromTheEnvironment) {
     const Case cases[] = {
         {"truecolor", "xterm-256color", ColourDepth::TrueColour, true},
         {"24bit", "tmux-256color", ColourDepth::TrueColour, true},
-        {nullptr, "xterm-256color", ColourDepth::Ansi16, true},
+        {nullptr, "xterm-256color", ColourDepth::Ansi256, true},
+        {nullptr, "screen-256color", ColourDepth::Ansi256, true},
         {"", "screen", ColourDepth::Ansi16, true},
         {"yes", "linux", ColourDepth::Ansi16, false},
         {"truecolor", "vt100", ColourDepth::TrueColour, false},

@@ -706,7 +706,8 @@ TEST(TerminalAsking, ASilentTerminalTimesOutCleanly) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string typed;
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 100, true, typed);
+    const TerminalAnswers answers =
+        AskTerminal(pty.slave, pty.slave, 100, true, ColourQuestions::CapabilityAndReadBack, typed);
     EXPECT_FALSE(answers.attributes);
     EXPECT_FALSE(answers.sixel);
     EXPECT_FALSE(answers.kitty);
@@ -727,7 +728,8 @@ TEST(TerminalAsking, AnAnsweringTerminalIsHeardOut) {
     std::string typed;
     // Generous: the thread answers at once; the limit only keeps a broken
     // test from hanging.
-    const TerminalAnswers answers = AskTerminal(pty.slave, pty.slave, 20000, false, typed);
+    const TerminalAnswers answers =
+        AskTerminal(pty.slave, pty.slave, 20000, false, ColourQuestions::None, typed);
     terminal.join();
     EXPECT_TRUE(answers.attributes);
     EXPECT_TRUE(answers.sixel);

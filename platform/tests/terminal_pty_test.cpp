@@ -57,7 +57,7 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
             entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD=") ||
             entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
             entry.starts_with("VPC_TERMINAL_GRAPHICS=") || entry.starts_with("TMUX=") ||
-            replaced(entry))
+            entry.starts_with("VPC_TERMINAL_COLOURS=") || replaced(entry))
             continue;
         env.push_back(entry);
     }
@@ -409,10 +409,13 @@ TEST(TerminalPty, TheLastTextScreenStaysReadableAfterTheEnd) {
     EXPECT_FALSE(after.alternateScreen);
     EXPECT_EQ(after.Row(0).find(ProbeText), 0u) << "from the first column: " << after.Row(0);
     EXPECT_EQ(after.Row(2).find("key 2D78"), 0u) << after.Row(2);
-    // In its colours: white on blue, the whole screen painted as the PC showed it.
-    EXPECT_EQ(after.At(0, 0).foreground, 15u);
-    EXPECT_EQ(after.At(0, 0).background, static_cast<TerminalColour>(AnsiOfTextColour(1)));
-    EXPECT_EQ(after.At(79, 24).background, static_cast<TerminalColour>(AnsiOfTextColour(1)));
+    // In its colours: white on blue, the whole screen painted as the PC showed
+    // it, in the 256 colours a silent xterm-256color gets.
+    const TerminalColour white = TerminalColourOfText(15, ColourDepth::Ansi256);
+    const TerminalColour blue = TerminalColourOfText(1, ColourDepth::Ansi256);
+    EXPECT_EQ(after.At(0, 0).foreground, white);
+    EXPECT_EQ(after.At(0, 0).background, blue);
+    EXPECT_EQ(after.At(79, 24).background, blue);
     EXPECT_EQ(after.pen, TerminalCell{}) << "the shell's prompt gets its own colours";
 }
 
@@ -714,8 +717,10 @@ TEST(TerminalPty, ATerminalWithSixelGetsPixelsAndItsAnswersAreNoKeys) {
     PtyProgram program;
     program.extraEnvironment = {"PROBE_KEY_LOG=" + log};
     ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
-    ASSERT_TRUE(program.ReadUntil(
-        [&] { return program.output.find(TerminalQuestions()) != std::string::npos; }));
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.output.find(TerminalQuestions(true, ColourQuestions::None)) !=
+               std::string::npos;
+    }));
     program.Type("\x1b[?63;1;2;4;6;9;15;16;22;28c");
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "the text screen as characters";
     program.Type("x");

@@ -1,6 +1,8 @@
-// Frostlin in a real xterm with sixel graphics, on an X server of the
-// test's own (Xvfb), read back from an X screenshot: the figure screen's
-// frame outline must lie on its known pixels at the expected scale.
+// Programs in a real xterm on an X server of the test's own (Xvfb), read
+// back from an X screenshot: Frostlin's figure screen in sixel graphics,
+// its frame outline on its known pixels at the expected scale, and the
+// text screen in its exact colours, which xterm says it takes only when
+// asked. And in a real tmux, the colours it passes on, read back from it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,55 +233,46 @@ std::string CheckOutline(const Shot& shot, const Placement& p, uint32_t& frameCo
     return {};
 }
 
-TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
-    const std::string xvfb = FindProgram("Xvfb"), xterm = FindProgram("xterm");
-    const std::string xdotool = FindProgram("xdotool"), xwd = FindProgram("xwd");
-    if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
-        GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
-
-    // Xvfb picks a free display and names it, so tests run side by side.
+// Xvfb on a display number it picks and names itself, so tests run side by
+// side; the display's name, or empty when it could not start.
+std::string StartXvfb(const std::string& xvfb, pid_t& server) {
     int displayPipe[2];
-    ASSERT_EQ(pipe(displayPipe), 0);
-    const pid_t server = Spawn({xvfb, "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp", "-br"},
-                               XEnvironment(":0"), displayPipe[1]);
+    if (pipe(displayPipe) != 0) return {};
+    server = Spawn({xvfb, "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
+                    "1024x768x24", "-nolisten", "tcp", "-br"},
+                   XEnvironment(":0"), displayPipe[1]);
     close(displayPipe[1]);
     std::string number;
-    {
-        const auto deadline = std::chrono::steady_clock::now() + Patience;
-        char c;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{displayPipe[0], POLLIN, 0};
-            if (poll(&p, 1, 500) <= 0) continue;
-            if (read(displayPipe[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(displayPipe[0]);
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    char c;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{displayPipe[0], POLLIN, 0};
+        if (poll(&p, 1, 500) <= 0) continue;
+        if (read(displayPipe[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
     }
-    if (number.empty()) {
-        Stop(server);
-        GTEST_SKIP() << "skipped: Xvfb could not start";
-    }
-    const std::string display = ":" + number;
-    const std::vector<std::string> env = XEnvironment(display);
+    close(displayPipe[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
 
-    const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
-    // A VT340 has sixel graphics; the front end finds that out by asking.
-    const pid_t terminal =
-        Spawn({xterm, "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "12", "-geometry",
-               "80x25+0+0", "-b", "0", "-bw", "0", "+sb", "-e", frostlin.c_str()},
-              env);
-    struct Cleanup {
-        pid_t terminal, server;
-        ~Cleanup() {
-            Stop(terminal);
-            Stop(server);
-        }
-    } cleanup{terminal, server};
+// An xterm of 80x25 cells at the top left of the screen, without border or
+// scroll bar, running a program.
+pid_t StartXterm(const std::string& xterm, const std::vector<std::string>& options,
+                 const std::string& program, const std::vector<std::string>& env) {
+    std::vector<std::string> args = {xterm};
+    args.insert(args.end(), options.begin(), options.end());
+    for (const char* a : {"-fa", "DejaVu Sans Mono", "-fs", "12", "-geometry", "80x25+0+0", "-b",
+                          "0", "-bw", "0", "+sb", "-e"})
+        args.push_back(a);
+    args.push_back(program);
+    return Spawn(args, env);
+}
 
-    // The window's size gives the cell size. A window found before xterm
-    // has given it its 80x25 cells is no measure: it is asked again until
-    // the cells have a size.
+// The size of xterm's cells, from its window. A window found before xterm
+// has given it its 80x25 cells is no measure: it is asked again until the
+// cells have a size. False when none came in time.
+bool XtermCellSize(const std::string& xdotool, const std::vector<std::string>& env, int& cellWidth,
+                   int& cellHeight) {
     int windowWidth = 0, windowHeight = 0;
     const auto sized = [&] { return windowWidth >= 80 * 4 && windowHeight >= 25 * 8; };
     const auto deadline = std::chrono::steady_clock::now() + Patience;
@@ -298,8 +292,56 @@ TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
         if (sized()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    if (!sized()) GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
-    const int cellWidth = windowWidth / 80, cellHeight = windowHeight / 25;
+    cellWidth = windowWidth / 80;
+    cellHeight = windowHeight / 25;
+    return sized();
+}
+
+// An X server of the test's own for an xterm, both stopped at the end.
+class TerminalXterm : public testing::Test {
+  protected:
+    std::string xterm, xdotool, xwd;
+    std::vector<std::string> env;
+    pid_t server = -1, terminal = -1;
+    int cellWidth = 0, cellHeight = 0;
+
+    void SetUp() override {
+        const std::string xvfb = FindProgram("Xvfb");
+        xterm = FindProgram("xterm");
+        xdotool = FindProgram("xdotool");
+        xwd = FindProgram("xwd");
+        if (xvfb.empty() || xterm.empty() || xdotool.empty() || xwd.empty())
+            GTEST_SKIP() << "skipped: Xvfb, xterm, xdotool or xwd is not installed";
+        // Two servers started at once may pick the same display number:
+        // the one that loses tries again.
+        std::string display;
+        for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+            Stop(server);
+            display = StartXvfb(xvfb, server);
+        }
+        if (display.empty()) GTEST_SKIP() << "skipped: Xvfb could not start";
+        env = XEnvironment(display);
+    }
+    void TearDown() override {
+        Stop(terminal);
+        Stop(server);
+    }
+
+    // The xterm running program, and the size of its cells; false when it
+    // did not come up.
+    bool OpenXterm(const std::vector<std::string>& options, const std::string& program) {
+        terminal = StartXterm(xterm, options, program, env);
+        return XtermCellSize(xdotool, env, cellWidth, cellHeight);
+    }
+};
+
+TEST_F(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
+
+    const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
+    // A VT340 has sixel graphics; the front end finds that out by asking.
+    if (!OpenXterm({"-ti", "vt340"}, frostlin))
+        GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
 
     // The picture: 4:3 over the cells of the text screen less the last
     // row, from a cell boundary, in the middle.
@@ -324,6 +366,72 @@ TEST(TerminalXterm, FrostlinsFigureScreenShowsInSixelAtItsScale) {
     }
     EXPECT_EQ(problem, "") << "cells of " << cellWidth << "x" << cellHeight << ", picture "
                            << p.width << "x" << p.height << " at " << p.left << "," << p.top;
+}
+
+// xterm-256color with no COLORTERM, as xterm starts: the front end asks,
+// xterm reads the colour back, and the probe's row of the sixteen text
+// colours shows brown as the adapter's AA5500, not xterm's olive CDCD00.
+TEST_F(TerminalXterm, TheTextScreenGetsItsExactColoursWhereXtermSaysItTakesThem) {
+    if (!OpenXterm({"-tn", "xterm-256color"}, VPC_PROBE))
+        GTEST_SKIP() << "skipped: xterm could not start on Xvfb";
+
+    // The middle of a cell, 0-based; the row of colours is the second,
+    // two full blocks a colour.
+    auto middle = [&](const Shot& shot, int column, int row) {
+        return shot.At(column * cellWidth + cellWidth / 2, row * cellHeight + cellHeight / 2);
+    };
+    const uint32_t brown = 0xAA5500, blue = 0x0000AA, grey = 0xAAAAAA, darkGrey = 0x555555;
+    uint32_t shown[4] = {};
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Shot shot;
+        if (!ReadXwd(Capture({xwd, "-root", "-silent"}, env), shot)) continue;
+        const uint32_t now[4] = {middle(shot, 2 * 6, 1), middle(shot, 40, 10),
+                                 middle(shot, 2 * 7, 1), middle(shot, 2 * 8, 1)};
+        std::copy(now, now + 4, shown);
+        if (shown[0] == brown && shown[1] == blue) break;
+    }
+    EXPECT_EQ(shown[0], brown) << std::hex << "brown is " << shown[0];
+    EXPECT_EQ(shown[1], blue) << std::hex << "the probe's background is " << shown[1];
+    EXPECT_EQ(shown[2], grey) << std::hex << "light grey is " << shown[2];
+    EXPECT_EQ(shown[3], darkGrey) << std::hex << "dark grey is " << shown[3];
+}
+
+// tmux 3.3a answers neither colour question: tmux-256color gets the 256
+// colours, which tmux passes on as they are, brown as the cube's 130.
+TEST(TerminalTmux, TheTextScreenGetsThe256ColoursTmuxPassesOn) {
+    const std::string tmux = FindProgram("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "skipped: tmux is not installed";
+    // A server of the test's own, on a socket no other test uses.
+    const std::string socket = testing::TempDir() + "vpc-colours-" + std::to_string(getpid());
+    std::vector<std::string> env;
+    for (const std::string& entry : XEnvironment(""))
+        if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
+    auto command = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {tmux, "-S", socket, "-f", "/dev/null"});
+        return Capture(args, env);
+    };
+    command({"start-server", ";", "set", "-g", "default-terminal", "tmux-256color", ";",
+             "new-session", "-d", "-x", "80", "-y", "25", VPC_PROBE});
+    struct Cleanup {
+        std::function<void()> end;
+        ~Cleanup() { end(); }
+    } cleanup{[&] {
+        command({"kill-server"});
+        std::remove(socket.c_str());
+    }};
+
+    // The probe's second row: two full blocks in each text colour, brown the seventh.
+    const std::string brownBlocks = "\x1b[38;5;130m\u2588\u2588\x1b[38;5;248m";
+    std::string rows;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        rows = command({"capture-pane", "-p", "-e", "-S", "1", "-E", "1"});
+        if (rows.find(brownBlocks) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(rows.find(brownBlocks), std::string::npos) << rows;
 }
 
 } // namespace

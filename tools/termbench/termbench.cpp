@@ -201,7 +201,9 @@ FrameFigures TextFrames(ColourDepth depth, int cellsPerFrame) {
 }
 
 const char* DepthName(ColourDepth depth) {
-    return depth == ColourDepth::TrueColour ? "24-bit" : "16 colours";
+    return depth == ColourDepth::TrueColour ? "24-bit"
+           : depth == ColourDepth::Ansi256  ? "256 colours"
+                                            : "16 colours";
 }
 
 constexpr PictureKind allKinds[] = {PictureKind::HalfBlocks, PictureKind::Quadrants,
@@ -210,13 +212,15 @@ constexpr PictureKind allKinds[] = {PictureKind::HalfBlocks, PictureKind::Quadra
 void ReportFrames() {
     std::printf("Bytes per frame (composer and writer alone; pixels in cells of 10x20)\n");
     std::printf("  %-52s %10s %12s %10s\n", "", "first", "per frame", "ms/frame");
-    for (ColourDepth depth : {ColourDepth::Ansi16, ColourDepth::TrueColour}) {
+    // The pictures come from one random sequence: 256 colours go last, so
+    // the other depths' figures compare from one version to the next.
+    for (ColourDepth depth : {ColourDepth::Ansi16, ColourDepth::TrueColour, ColourDepth::Ansi256}) {
         struct Case {
             int columns, rows, lines;
         };
         for (PictureKind kind : allKinds) {
             const bool pixels = IsPixelKind(kind);
-            if (pixels && depth == ColourDepth::Ansi16) continue; // pixels know no depth
+            if (pixels && depth != ColourDepth::TrueColour) continue; // pixels know no depth
             for (const Case c : {Case{80, 25, 20}, Case{80, 25, 500}, Case{200, 60, 20},
                                  Case{200, 60, 500}, Case{4000, 2000, 20}}) {
                 const FrameFigures f = GraphicsFrames(c.columns, c.rows, depth, kind, c.lines);
