@@ -271,7 +271,9 @@ enum class Manager { None, Small, Openbox };
 
 class WindowManaged : public WindowProbe, public testing::WithParamInterface<Manager> {
   protected:
-    void Manage() {
+    void SetUp() override {
+        WindowProbe::SetUp();
+        if (IsSkipped()) return;
         std::string why;
         if (GetParam() == Manager::Small) {
             ASSERT_TRUE(StartWindowManager(server, why)) << why;
@@ -282,8 +284,6 @@ class WindowManaged : public WindowProbe, public testing::WithParamInterface<Man
 };
 
 TEST_P(WindowManaged, TheFirstWindowIsTheBiggestWholeMultipleThatFits) {
-    Manage();
-    if (IsSkipped()) return;
     ASSERT_TRUE(Start());
     int width = 0, height = 0;
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
@@ -293,8 +293,6 @@ TEST_P(WindowManaged, TheFirstWindowIsTheBiggestWholeMultipleThatFits) {
 }
 
 TEST_P(WindowManaged, AltEnterFillsTheScreenAt4To3AndComesBack) {
-    Manage();
-    if (IsSkipped()) return;
     ASSERT_TRUE(Start());
     int width = 0, height = 0;
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
