@@ -421,6 +421,25 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowSharp, testing::Values("", "opengl"),
                              return std::string(*info.param ? info.param : "ChosenRenderer");
                          });
 
+// Each scale shows the cells as the machine holds them, at a size that is
+// no whole multiple of the screen's.
+TEST_F(WindowProbe, EveryScaleShowsTheTextAsTheMachineHoldsIt) {
+    for (const SettingWord<WindowScale>& scale : WindowScaleWords) {
+        ASSERT_TRUE(Start({"VPC_SCALE=" + std::string(scale.word)})) << scale.word;
+        ASSERT_TRUE(ResizeWindow(server, window, 1000, 700));
+        EXPECT_TRUE(Eventually([&] {
+            const WindowPicture picture = CaptureWindow(server, window);
+            const ScreenReadBack screen = ReadBackScreen(picture, scale.value);
+            return picture.width == 1000 && ShowsText(screen, 1, 1, "Probe ready", 15, 1) &&
+                   ShowsText(screen, 1, 2, std::string(2, '\xDB'), 0, 1) &&
+                   ShowsText(screen, 31, 2, std::string(2, '\xDB'), 15, 1);
+        })) << scale.word;
+        PressKeys(server, {XK_q});
+        ASSERT_TRUE(WaitForEnd()) << scale.word;
+        ended = false;
+    }
+}
+
 TEST_F(WindowProbe, TheTitleNamesTheProgramRunningNowAndASavedFilesWholePath) {
     ASSERT_TRUE(Start());
     const std::string own = fs::path(Probe).filename().string();
