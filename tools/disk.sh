@@ -13,7 +13,7 @@ cd "$top"
 run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libcups2-dev
               console-setup-linux hershey-fonts-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
-               tmux xterm xvfb x11-apps xdotool fonts-dejavu-core libx11-dev libxtst-dev
+               tmux xterm xvfb x11-apps xdotool openbox fonts-dejavu-core libx11-dev libxtst-dev
                dpkg-dev file desktop-file-utils man-db)
 # What making the package adds: dpkg-shlibdeps works out its Depends.
 package_packages=(dpkg-dev file)

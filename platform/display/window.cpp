@@ -24,6 +24,7 @@
 #include "platform/display/window_keys.h"
 #include "platform/display/window_sdl.h"
 #include "platform/display/window_trace.h"
+#include "platform/display/window_x11.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
 
@@ -51,8 +52,16 @@ struct Presenter {
     SDL_Texture* screen = nullptr; // 640x350, the machine's pixels
     SDL_Texture* sharp = nullptr;  // the screen blown up by whole pixels, then smoothed to size
     int sharpWidth = 0, sharpHeight = 0;
-    std::string title;
+    std::string program; // the running program's name, which the title gives
+    std::string titleNote;
+    std::string titleShown;
+    std::string recordingPath; // the recording F11 started, while it goes on
     Clock::time_point titleReset{};
+
+    // Full screen made by the window itself where no window manager would
+    // answer SDL's request: the window's place before, to go back to.
+    bool ownFullScreen = false;
+    SDL_Rect beforeFullScreen{};
 
     WindowScreen shown;
     bool shownValid = false;
@@ -121,28 +130,39 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
             p.textureValid = true;
         }
     }
+    // The size the renderer draws at now: asked every frame, since a size
+    // event may come late or (full screen without a window manager) never.
     int width = 0, height = 0;
     sdl.GetRendererOutputSize(p.renderer, &width, &height);
-    const WindowViewport v = ViewportFor(width, height, p.settings.integerScaling);
+    p.trace.width = width;
+    p.trace.height = height;
+    const WindowViewport v = ViewportFor(width, height, p.settings.scale);
     const SDL_Rect to{v.x, v.y, v.width, v.height};
     sdl.SetRenderTarget(p.renderer, nullptr);
     sdl.SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     sdl.RenderClear(p.renderer);
-    // Straight scaling of 350 lines to 4:3 would make some lines one pixel
-    // taller than others: the screen is first blown up by whole pixels, and
-    // only that is smoothed down to the window's size.
-    const int sharpWidth = GraphicsWidth * ((v.width + GraphicsWidth - 1) / GraphicsWidth);
-    const int sharpHeight = GraphicsHeight * ((v.height + GraphicsHeight - 1) / GraphicsHeight);
-    if (sdl.RenderTargetSupported(p.renderer) &&
-        (p.sharp == nullptr || p.sharpWidth != sharpWidth || p.sharpHeight != sharpHeight)) {
-        if (p.sharp) sdl.DestroyTexture(p.sharp);
-        p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    sharpWidth, sharpHeight);
-        if (p.sharp) sdl.SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
-        p.sharpWidth = sharpWidth;
-        p.sharpHeight = sharpHeight;
+    if (p.settings.scale == WindowScale::Sharp) {
+        // Straight smoothing of 350 lines to the window's height would blur
+        // every row: the screen is first blown up by whole pixels, and only
+        // that is smoothed down to size, so a row blends with the next in
+        // one window row at most. Without render targets the rows are
+        // repeated instead, as for integer scaling.
+        const WindowSize sharp = SharpPrescaleFor(v);
+        if (sdl.RenderTargetSupported(p.renderer) &&
+            (p.sharp == nullptr || p.sharpWidth != sharp.width || p.sharpHeight != sharp.height)) {
+            if (p.sharp) sdl.DestroyTexture(p.sharp);
+            p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, sharp.width, sharp.height);
+            if (p.sharp) {
+                sdl.SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
+                sdl.SetTextureBlendMode(p.sharp, SDL_BLENDMODE_NONE);
+            }
+            p.sharpWidth = sharp.width;
+            p.sharpHeight = sharp.height;
+        }
     }
-    if (p.sharp != nullptr && sdl.SetRenderTarget(p.renderer, p.sharp) == 0) {
+    if (p.settings.scale == WindowScale::Sharp && p.sharp != nullptr &&
+        sdl.SetRenderTarget(p.renderer, p.sharp) == 0) {
         sdl.RenderCopy(p.renderer, p.screen, nullptr, nullptr);
         sdl.SetRenderTarget(p.renderer, nullptr);
         sdl.RenderCopy(p.renderer, p.sharp, nullptr, &to);
@@ -154,10 +174,31 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
     return true;
 }
 
-void ShowTitleMessage(Presenter& p, const std::string& message) {
+// The title names the program running now, a note after it for a while.
+void ShowTitle(Presenter& p) {
     if (p.window == nullptr) return;
-    Sdl().SetWindowTitle(p.window, (p.title + " - " + message).c_str());
+    const std::string title = p.titleNote.empty() ? p.program : p.program + " - " + p.titleNote;
+    if (title == p.titleShown) return;
+    Sdl().SetWindowTitle(p.window, title.c_str());
+    p.titleShown = title;
+}
+
+void ShowTitleMessage(Presenter& p, const std::string& message) {
+    p.titleNote = message;
     p.titleReset = Clock::now() + TitleMessageTime;
+    ShowTitle(p);
+}
+
+// "screenshot saved as /home/ann/vpc-....png": the whole path, so the file
+// can be found from any directory.
+std::string WholePath(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ignored);
+    return whole.empty() ? path : whole.string();
+}
+
+void ShowTitleFileNote(Presenter& p, const std::string& note, const std::string& path) {
+    ShowTitleMessage(p, note + " " + WholePath(path));
 }
 
 // F12: the screen as the machine holds it, into the directory the first
@@ -171,10 +212,16 @@ void SaveScreenshot(Presenter& p) {
         saved = WriteScreenshot(TheMachine(), path, error);
     }
     if (saved)
-        ShowTitleMessage(p,
-                         "screenshot saved as " + std::filesystem::path(path).filename().string());
+        ShowTitleFileNote(p, "screenshot saved as", path);
     else
         ShowTitleMessage(p, error);
+}
+
+// "recording into PATH (F11 stops)" stands in the title for as long as the
+// recording goes on, and comes back after any other note.
+void ShowRecordingNote(Presenter& p) {
+    ShowTitleMessage(p, "recording into " + WholePath(p.recordingPath) + " (F11 stops)");
+    p.titleReset = {};
 }
 
 // F11: starts a recording into the directory the first program was started
@@ -182,8 +229,9 @@ void SaveScreenshot(Presenter& p) {
 void ToggleRecording(Presenter& p) {
     std::string path, error;
     if (RecordingNow()) {
+        p.recordingPath.clear();
         if (StopRecording(path, error))
-            ShowTitleMessage(p, "recording saved as " + path);
+            ShowTitleFileNote(p, "recording saved as", path);
         else
             ShowTitleMessage(p, error);
         return;
@@ -194,8 +242,15 @@ void ToggleRecording(Presenter& p) {
         ShowTitleMessage(p, error);
         return;
     }
-    ShowTitleMessage(p, "recording into " + path + " (F11 stops)");
-    p.titleReset = {}; // until it stops
+    p.recordingPath = path;
+    ShowRecordingNote(p);
+}
+
+// A recording that ended by itself (its length reached) says where it went.
+void NoteRecordingEnd(Presenter& p) {
+    if (p.recordingPath.empty() || RecordingNow()) return;
+    ShowTitleFileNote(p, "recording saved as", p.recordingPath);
+    p.recordingPath.clear();
 }
 
 // A key just went in: the machine is watched closely until it shows.
@@ -216,6 +271,37 @@ void GiveUpWaitingForText(Presenter& p) {
     if (!p.textAwaited) return;
     p.textAwaited = false;
     Push(p, p.announced);
+}
+
+// Alt+Enter. A window manager makes the window full screen when asked;
+// without one nobody answers, while SDL takes the window as full screen at
+// once and would draw for a size the window never gets. There the window
+// covers its display itself, without a frame, and goes back the same way.
+void ToggleFullScreen(Presenter& p) {
+    const SdlFunctions& sdl = Sdl();
+    if (p.ownFullScreen) {
+        const SDL_Rect& r = p.beforeFullScreen;
+        sdl.SetWindowBordered(p.window, SDL_TRUE);
+        sdl.SetWindowSize(p.window, r.w, r.h);
+        sdl.SetWindowPosition(p.window, r.x, r.y);
+        p.ownFullScreen = false;
+        return;
+    }
+    const bool full = sdl.GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (full || WindowManagerRuns(p.window)) {
+        sdl.SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect display{};
+    if (sdl.GetDisplayBounds(std::max(sdl.GetWindowDisplayIndex(p.window), 0), &display) != 0)
+        return;
+    SDL_Rect& r = p.beforeFullScreen;
+    sdl.GetWindowPosition(p.window, &r.x, &r.y);
+    sdl.GetWindowSize(p.window, &r.w, &r.h);
+    sdl.SetWindowBordered(p.window, SDL_FALSE);
+    sdl.SetWindowPosition(p.window, display.x, display.y);
+    sdl.SetWindowSize(p.window, display.w, display.h);
+    p.ownFullScreen = true;
 }
 
 void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
@@ -253,10 +339,7 @@ void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
         return;
     case WindowKeyKind::FullScreen:
         p.swallowText = true;
-        if (!e.repeat) {
-            const bool full = sdl.GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            sdl.SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
+        if (!e.repeat) ToggleFullScreen(p);
         return;
     }
 }
@@ -322,7 +405,8 @@ void HandleEvent(Presenter& p, const SDL_Event& e, bool& presentAgain) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp(p);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SHOWN)
             presentAgain = true;
         break;
     case SDL_RENDER_TARGETS_RESET:
@@ -351,6 +435,10 @@ bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
         p.phase = phase;
         if (ScreenBlinks(p.shown)) composeAgain = true;
     }
+    if (std::string program = RunningProgramName(m); !program.empty() && program != p.program) {
+        p.program = std::move(program);
+        ShowTitle(p);
+    }
     const uint32_t bells = m.bellCount.load(std::memory_order_relaxed);
     if (bells != p.bellsRung) {
         p.bellsRung = bells;
@@ -358,6 +446,47 @@ bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
     }
     QuietBell(p.bell);
     return composeAgain;
+}
+
+// Whether the renderer is GL drawn by the CPU (Mesa's llvmpipe on a desktop
+// without a GPU, or Xvfb): there it costs more than SDL's own software
+// renderer for the same picture.
+bool DrawsGlOnTheCpu(SDL_Renderer* renderer) {
+    const SdlFunctions& sdl = Sdl();
+    SDL_RendererInfo info{};
+    if (sdl.GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is this thread's current one.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int GlRenderer = 0x1F01;
+    return IsSoftwareRasteriser(reinterpret_cast<const char*>(getString(GlRenderer)));
+}
+
+SDL_Renderer* CreateRenderer(Presenter& p) {
+    const SdlFunctions& sdl = Sdl();
+    const Uint32 vsync = p.settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    SDL_Renderer* renderer = sdl.CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    // A renderer the user named stands.
+    const char* named = std::getenv("SDL_RENDER_DRIVER");
+    if (renderer != nullptr && (named == nullptr || *named == '\0') && DrawsGlOnTheCpu(renderer)) {
+        sdl.DestroyRenderer(renderer);
+        // The window's pixels go straight to the server, not through GL
+        // again; no vsync, which SDL's software renderer would only
+        // imitate by sleeping, while the window keeps the adapter's pace.
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = sdl.CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer == nullptr)
+            renderer = sdl.CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
+    if (renderer == nullptr) renderer = sdl.CreateRenderer(p.window, -1, vsync);
+    if (renderer == nullptr) renderer = sdl.CreateRenderer(p.window, -1, 0);
+    SDL_RendererInfo info{};
+    if (renderer != nullptr && sdl.GetRendererInfo(renderer, &info) == 0)
+        p.trace.softwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return renderer;
 }
 
 bool OpenWindow(Presenter& p, std::string& error) {
@@ -391,18 +520,17 @@ bool OpenWindow(Presenter& p, std::string& error) {
     SDL_Rect desktop{0, 0, 1024, 768};
     sdl.GetDisplayUsableBounds(0, &desktop);
     const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
-    p.title = program_invocation_short_name;
-    p.window = sdl.CreateWindow(p.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    p.program = RunningProgramName(TheMachine());
+    if (p.program.empty()) p.program = program_invocation_short_name;
+    p.titleShown = p.program;
+    p.window = sdl.CreateWindow(p.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (p.window == nullptr) {
         error = std::string("vpc: cannot open a window: ") + sdl.GetError();
         return false;
     }
     sdl.SetWindowMinimumSize(p.window, GraphicsWidth / 2, GraphicsWidth * 3 / 8);
-    const Uint32 vsync = p.settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    p.renderer = sdl.CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (p.renderer == nullptr) p.renderer = sdl.CreateRenderer(p.window, -1, vsync);
-    if (p.renderer == nullptr) p.renderer = sdl.CreateRenderer(p.window, -1, 0);
+    p.renderer = CreateRenderer(p);
     if (p.renderer == nullptr) {
         error = std::string("vpc: cannot draw in the window: ") + sdl.GetError();
         return false;
@@ -416,6 +544,16 @@ bool OpenWindow(Presenter& p, std::string& error) {
     // Shown only now: a renderer may make the window anew, and the desktop
     // should see one window, not two in a row.
     sdl.ShowWindow(p.window);
+    // The frame is known only now: a window whose title bar would not fit
+    // on the desktop is made a size smaller.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (sdl.GetWindowBordersSize(p.window, &top, &left, &bottom, &right) == 0) {
+        const WindowSize framed = FirstWindowSize(desktop.w, desktop.h, top + bottom);
+        if (framed.width < size.width) {
+            sdl.SetWindowSize(p.window, framed.width, framed.height);
+            sdl.SetWindowPosition(p.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
     sdl.SetTextureScaleMode(p.screen, SDL_ScaleModeNearest);
     sdl.SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
     sdl.StartTextInput();
@@ -486,9 +624,14 @@ void RunWindow(const std::atomic<bool>& stop) {
                 nextLook = start + (frameNumber + step) * FrameInterval;
             }
             if (p.titleReset != Clock::time_point{} && now >= p.titleReset) {
-                sdl.SetWindowTitle(p.window, p.title.c_str());
+                p.titleNote.clear();
                 p.titleReset = {};
+                if (!p.recordingPath.empty() && RecordingNow())
+                    ShowRecordingNote(p);
+                else
+                    ShowTitle(p);
             }
+            NoteRecordingEnd(p);
         }
         if (p.textAwaited && Clock::now() >= p.announcedAt + TextWait) GiveUpWaitingForText(p);
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextLook - Clock::now());

@@ -1,7 +1,9 @@
 #include "platform/display/window_compose.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/adapter_look.h"
@@ -88,11 +90,11 @@ void ComposeWindowScreen(const WindowScreen& s, AdapterPhase phase, uint32_t* pi
     }
 }
 
-WindowViewport ViewportFor(int width, int height, bool integerScaling) {
+WindowViewport ViewportFor(int width, int height, WindowScale scale) {
     constexpr int BaseWidth = GraphicsWidth, BaseHeight = GraphicsWidth * 3 / 4;
     int w = 0, h = 0;
     const int whole = std::min(width / BaseWidth, height / BaseHeight);
-    if (integerScaling && whole >= 1) {
+    if (scale == WindowScale::Integer && whole >= 1) {
         w = BaseWidth * whole;
         h = BaseHeight * whole;
     } else {
@@ -104,32 +106,45 @@ WindowViewport ViewportFor(int width, int height, bool integerScaling) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-WindowSize FirstWindowSize(int desktopWidth, int desktopHeight) {
+WindowSize SharpPrescaleFor(const WindowViewport& v) {
+    return {GraphicsWidth * std::max(1, (v.width + GraphicsWidth - 1) / GraphicsWidth),
+            GraphicsHeight * std::max(1, (v.height + GraphicsHeight - 1) / GraphicsHeight)};
+}
+
+WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight) {
     constexpr int BaseWidth = GraphicsWidth, BaseHeight = GraphicsWidth * 3 / 4;
-    // Room for the title bar and the desktop's own panels.
-    const int roomWidth = desktopWidth * 9 / 10, roomHeight = desktopHeight * 9 / 10;
+    const int roomWidth = std::max(desktopWidth, 4);
+    const int roomHeight = std::max(desktopHeight - std::max(frameHeight, 0), 3);
     const int whole = std::min(roomWidth / BaseWidth, roomHeight / BaseHeight);
     if (whole >= 1) return {BaseWidth * whole, BaseHeight * whole};
-    const WindowViewport fit = ViewportFor(std::max(roomWidth, 4), std::max(roomHeight, 3), false);
+    const WindowViewport fit = ViewportFor(roomWidth, roomHeight, WindowScale::Fit);
     return {fit.width, fit.height};
+}
+
+bool IsSoftwareRasteriser(const char* glRenderer) {
+    if (glRenderer == nullptr) return false;
+    std::string name = glRenderer;
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Mesa's CPU drivers, and the names older GL stacks gave theirs.
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
 }
 
 namespace {
 
-// Picks the value among two words; false with the message when it is neither.
-bool ParseChoice(const char* name, const char* given, const char* yes, const char* no, bool& value,
-                 std::string& error) {
+constexpr SettingWord<bool> VsyncWords[] = {{"on", true}, {"off", false}};
+
+template <class Value, std::size_t N>
+bool ParseWord(const char* name, const char* given, const SettingWord<Value> (&words)[N],
+               Value& value, std::string& error) {
     if (given == nullptr || *given == '\0') return true;
-    const std::string_view v = given;
-    if (SameWord(v, yes)) {
-        value = true;
+    if (const std::optional<Value> v = ReadWord(given, words)) {
+        value = *v;
         return true;
     }
-    if (SameWord(v, no)) {
-        value = false;
-        return true;
-    }
-    error = BadSetting(name, v, std::string(yes) + " or " + no);
+    error = BadSetting(name, given, WordList(words));
     return false;
 }
 
@@ -137,6 +152,6 @@ bool ParseChoice(const char* name, const char* given, const char* yes, const cha
 
 bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& s,
                          std::string& error) {
-    return ParseChoice("VPC_SCALE", scale, "integer", "fit", s.integerScaling, error) &&
-           ParseChoice("VPC_VSYNC", vsync, "on", "off", s.vsync, error);
+    return ParseWord("VPC_SCALE", scale, WindowScaleWords, s.scale, error) &&
+           ParseWord("VPC_VSYNC", vsync, VsyncWords, s.vsync, error);
 }

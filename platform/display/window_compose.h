@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/setting_words.h"
 #include "platform/machine/machine.h"
 
 // A copy of everything of the machine's screen the window shows, so it can
@@ -39,27 +40,50 @@ bool ScreenBlinks(const WindowScreen& screen);
 // pixels: 640x350 of 0xRRGGBB.
 void ComposeWindowScreen(const WindowScreen& screen, AdapterPhase phase, uint32_t* pixels);
 
-// Where the 640x350 picture goes in a window of width x height: at 4:3.
-// Integer scaling keeps the width a whole multiple of 640 (so every pixel
-// column is as wide as the next) where the window has room for it; else,
-// and when asked for plain fit, the biggest 4:3 area. Always centred.
+// How the picture fills the window, always at 4:3:
+//   Integer  the biggest whole multiple of 640x480 where there is room for
+//            one (every pixel column as wide as the next), rows repeated
+//   Fit      as big as fits, pixels repeated
+//   Sharp    as big as fits, blown up by whole pixels and that smoothed
+//            down to size: rows differ in height by one blended row at most
+enum class WindowScale : uint8_t { Integer, Fit, Sharp };
+// VPC_SCALE's words, the default first.
+inline constexpr SettingWord<WindowScale> WindowScaleWords[] = {
+    {"sharp", WindowScale::Sharp},
+    {"integer", WindowScale::Integer},
+    {"fit", WindowScale::Fit},
+};
+
+// Where the 640x350 picture goes in a window of width x height. Always centred.
 struct WindowViewport {
     int x, y, width, height;
 };
-WindowViewport ViewportFor(int width, int height, bool integerScaling);
+WindowViewport ViewportFor(int width, int height, WindowScale scale);
 
-// The first window: 4:3, the biggest whole multiple of 640x480 that fits in
-// the usable desktop, else the biggest 4:3 size that fits.
+// The size of the picture Sharp blows the screen up to for a viewport: the
+// smallest whole multiple of 640x350 that covers it, so that smoothing only
+// ever shrinks it and blends no more than one row (or column) per edge.
 struct WindowSize {
     int width, height;
 };
-WindowSize FirstWindowSize(int desktopWidth, int desktopHeight);
+WindowSize SharpPrescaleFor(const WindowViewport& viewport);
 
-// The window's settings: VPC_SCALE (integer or fit) and VPC_VSYNC (on or
-// off), words in any case; unset or empty is the default. A value not
+// The first window: 4:3, the biggest whole multiple of 640x480 that fits in
+// the usable desktop with its frame's height (title bar and borders) above
+// and below, else the biggest 4:3 size that fits. A title bar off the
+// screen cannot be taken hold of; a side border of a pixel or two beyond
+// its edges hides nothing, so the width counts the window alone.
+WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight = 0);
+
+// Whether a GL renderer of this name (GL_RENDERER) draws on the CPU: there
+// SDL's own software renderer costs less for the same picture.
+bool IsSoftwareRasteriser(const char* glRenderer);
+
+// The window's settings: VPC_SCALE (sharp, integer or fit) and VPC_VSYNC
+// (on or off), words in any case; unset or empty is the default. A value not
 // understood gives false and a message that names the variable.
 struct WindowSettings {
-    bool integerScaling = true;
+    WindowScale scale = WindowScale::Sharp;
     bool vsync = true;
 };
 bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& settings,

@@ -25,6 +25,16 @@
     X(HideWindow)                                                                                  \
     X(SetWindowTitle)                                                                              \
     X(SetWindowMinimumSize)                                                                        \
+    X(SetWindowSize)                                                                               \
+    X(SetWindowPosition)                                                                           \
+    X(GetWindowPosition)                                                                           \
+    X(GetWindowSize)                                                                               \
+    X(SetWindowBordered)                                                                           \
+    X(GetWindowBordersSize)                                                                        \
+    X(GetWindowDisplayIndex)                                                                       \
+    X(GetDisplayBounds)                                                                            \
+    X(GetRendererInfo)                                                                             \
+    X(GL_GetProcAddress)                                                                           \
     X(SetWindowFullscreen)                                                                         \
     X(GetWindowFlags)                                                                              \
     X(StartTextInput)                                                                              \

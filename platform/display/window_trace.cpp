@@ -43,6 +43,8 @@ void WriteWindowTrace(const WindowTrace& trace) {
     std::fprintf(out, "window_frames_presented %llu\n",
                  static_cast<unsigned long long>(trace.framesPresented));
     std::fprintf(out, "window_looks %llu\n", static_cast<unsigned long long>(trace.looks));
+    std::fprintf(out, "window_software_renderer %d\n", trace.softwareRenderer ? 1 : 0);
+    std::fprintf(out, "window_width %d\nwindow_height %d\n", trace.width, trace.height);
     std::fprintf(out, "window_thread_cpu_seconds %.4f\n", cpuSeconds);
     std::fprintf(out, "window_keys_traced %zu\n", delays.size());
     std::fprintf(out, "window_key_to_frame_ms_median %.2f\n", median);

@@ -11,7 +11,9 @@
 struct WindowTrace {
     std::string path; // empty: no trace asked for
     uint64_t framesPresented = 0;
-    uint64_t looks = 0; // times the machine was looked at
+    uint64_t looks = 0;            // times the machine was looked at
+    bool softwareRenderer = false; // SDL's own, not a GL one
+    int width = 0, height = 0;     // the size the window last drew at
     std::vector<double> keyToFrameMs;
     bool keyWaiting = false;
     std::chrono::steady_clock::time_point keyTime;

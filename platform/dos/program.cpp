@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,9 +221,17 @@ void RunProgram(std::string_view path, std::string_view arguments) {
     const uint16_t code = SpawnOnMachine(hostPath, arguments, pid, saved.sa_handler == SIG_IGN);
     if (code == 0) {
         Machine* m = HaveMachine() ? &TheMachine() : nullptr;
-        if (m) m->foregroundPid.store(pid);
+        // The window's title names the child while it runs, by its own file name.
+        const std::string parentName = m ? RunningProgramName(*m) : std::string();
+        if (m) {
+            SetRunningProgramName(*m, std::filesystem::path(hostPath).filename().c_str());
+            m->foregroundPid.store(pid);
+        }
         SetChildExitCode(WaitForChild(pid));
-        if (m) m->foregroundPid.store(getpid());
+        if (m) {
+            m->foregroundPid.store(getpid());
+            SetRunningProgramName(*m, parentName.c_str());
+        }
     }
     sigaction(SIGINT, &saved, nullptr);
     // The parent did nothing while the child ran; it owes the governor no time.

@@ -2,6 +2,7 @@
 
 #include "platform/base/setting_words.h"
 #include "platform/display/terminal_caps.h"
+#include "platform/display/window_compose.h"
 #include "platform/dos/dospath.h"
 
 #include <sys/stat.h>
@@ -32,7 +33,6 @@ constexpr SettingWord<DisplayKind> displayWords[] = {
     {"sdl", DisplayKind::Window},        {"window", DisplayKind::Window},
     {"auto", DisplayKind::Auto},
 };
-constexpr SettingWord<bool> scaleWords[] = {{"integer", true}, {"fit", false}};
 constexpr SettingWord<bool> vsyncWords[] = {{"on", true}, {"off", false}};
 constexpr SettingWord<Adapter> adapterWords[] = {
     {"ega", Adapter::Ega}, {"mono", Adapter::Mono}, {"none", Adapter::None}};
@@ -122,7 +122,7 @@ bool ReadTerminalColours(std::string_view v, MachineSettings&) {
     return ParseColourChoice(std::string(v).c_str(), choice, unused);
 }
 bool ReadScale(std::string_view v, MachineSettings&) {
-    return ReadWord(v, scaleWords).has_value();
+    return ReadWord(v, WindowScaleWords).has_value();
 }
 bool ReadVsync(std::string_view v, MachineSettings&) {
     return ReadWord(v, vsyncWords).has_value();
@@ -186,7 +186,7 @@ const SettingReader readers[] = {
     {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, nullptr},
     {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, PictureChoiceWords, nullptr, nullptr},
     {"VPC_TERMINAL_COLOURS", ReadTerminalColours, ColourChoiceWords, nullptr, nullptr},
-    {"VPC_SCALE", ReadScale, nullptr, Words<scaleWords>, nullptr},
+    {"VPC_SCALE", ReadScale, nullptr, Words<WindowScaleWords>, nullptr},
     {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, nullptr},
     {"VPC_SPEED", ReadSpeed, "a factor from 0.01 to 1000 (1 = a period EGA PC) or max", nullptr,
      nullptr},

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 2;
+constexpr uint32_t MachineVersion = 3;
 
 struct Attachment {
     Machine* machine = nullptr;
@@ -138,6 +138,7 @@ void CreateMachine(const MachineSettings& asked) {
     m->version = MachineVersion;
     m->settings = settings;
     m->foregroundPid = getpid();
+    SetRunningProgramName(*m, program_invocation_short_name);
     attachment.host = true;
     attachment.memoryFd = fd;
 
@@ -277,4 +278,23 @@ const uint8_t* VisibleTextPage(const Machine& m) {
     if (m.displayMode == MonoTextMode) return &m.videoRam[0];
     const uint32_t page = m.activePage & 7;
     return &m.videoRam[(ColourTextSegment << 4) - VideoRamBase + page * TextPageBytes];
+}
+
+void SetRunningProgramName(Machine& m, const char* name) {
+    char bytes[RunningProgramWords * 8] = {};
+    std::strncpy(bytes, name, sizeof bytes - 1);
+    for (int i = 0; i < RunningProgramWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i * 8, 8);
+        m.runningProgram[i].store(word, std::memory_order_relaxed);
+    }
+}
+
+std::string RunningProgramName(const Machine& m) {
+    char bytes[RunningProgramWords * 8 + 1] = {};
+    for (int i = 0; i < RunningProgramWords; ++i) {
+        const uint64_t word = m.runningProgram[i].load(std::memory_order_relaxed);
+        std::memcpy(bytes + i * 8, &word, 8);
+    }
+    return bytes;
 }

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/machine/memory.h"
 
 constexpr int KeyRingSize = 64;
 constexpr int SettingPathCapacity = 4096;
+constexpr int RunningProgramWords = 4; // 32 bytes: a DOS name, or a host command's up to 31
 
 enum class Adapter : uint8_t { Ega, Mono, None };
 
@@ -67,6 +69,9 @@ struct Machine {
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
     std::atomic<int32_t> foregroundPid;   // the program running now, Ctrl+Break ends it
+    // The running program's file name ("VORTLE.EXE"), NUL-padded, in words
+    // a front end reads while a parent or child writes them (see RunningProgramName).
+    std::atomic<uint64_t> runningProgram[RunningProgramWords];
     uint8_t printerStatus;
 
     MachineSettings settings;
@@ -104,6 +109,11 @@ void ResetMachine();
 // connected here by whoever starts a program on the machine; unconnected,
 // the port reads as the machine's printer setting says (ready, or off).
 void ConnectPrinterPort(uint8_t (*status)());
+
+// The name of the program running now on the machine, as the window's
+// title shows it; set by whoever starts a program (longer names are cut).
+void SetRunningProgramName(Machine& m, const char* name);
+std::string RunningProgramName(const Machine& m);
 
 // The environment a child needs to attach to this machine ("VPC_MACHINE_FD=n,m").
 const char* MachineEnvironmentEntry();

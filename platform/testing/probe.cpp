@@ -2,7 +2,8 @@
 // text screen of known cells and colours, each key it reads shown as a BIOS
 // key word, pictures, a child on demand, and every way out the test types.
 // w writes a line to standard error, o overflows the stack; g shows a
-// picture in the standard palette, p one through a palette of its own.
+// picture in the standard palette, p one through a palette of its own, l
+// rows of white and black by turns.
 #include <signal.h>
 
 #include <cstdio>
@@ -68,6 +69,18 @@ void ShowPaletteBars() {
     ReturnToTextMode();
 }
 
+// Every other row white, the rest black: how thick the window shows each
+// row can be counted.
+void ShowAlternateRows() {
+    int16_t driver = EgaDriver, mode = EgaHighMode;
+    OpenGraphics(driver, mode);
+    SetBarFill(1, 15);
+    for (int16_t y = 0; y < 350; y += 2)
+        FillBar(0, y, 639, y);
+    ReadKeyWord();
+    ReturnToTextMode();
+}
+
 // Draws without pause until a key is pressed, and writes text between the
 // lines, while the front end looks at the screen from its own thread.
 void DrawUntilAKey() {
@@ -128,6 +141,9 @@ void ProbeMain() {
         }
         case 'g':
             ShowPicture();
+            break;
+        case 'l':
+            ShowAlternateRows();
             break;
         case 'p':
             ShowPaletteBars();

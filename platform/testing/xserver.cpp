@@ -149,6 +149,58 @@ bool StartWindowManager(XServer& s, std::string& why) {
     return true;
 }
 
+namespace {
+
+bool WindowManagerNamed(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       data != nullptr && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+} // namespace
+
+bool StartDesktopWindowManager(XServer& s, std::string& why) {
+    const std::string display = DisplayName(s);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) {
+        why = "cannot fork";
+        return false;
+    }
+    s.desktopManager = pid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            s.desktopManager = -1;
+            why = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                      ? "openbox is not installed (the openbox package)"
+                      : "openbox ended at its start";
+            return false;
+        }
+        if (WindowManagerNamed(X(s))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    why = "openbox did not come up";
+    return false;
+}
+
 bool StartXServer(XServer& s, std::string& why) {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -218,6 +270,11 @@ void StopXServer(XServer& s) {
         delete s.manager;
         s.manager = nullptr;
     }
+    if (s.desktopManager > 0) {
+        kill(s.desktopManager, SIGTERM);
+        waitpid(s.desktopManager, nullptr, 0);
+        s.desktopManager = -1;
+    }
     if (s.connection) XCloseDisplay(X(s));
     s.connection = nullptr;
     if (s.pid > 0) {
@@ -252,22 +309,34 @@ std::vector<std::string> WindowSanitizerOptions() {
 #endif
 }
 
+namespace {
+
+// The process's viewable window among the root's children or, where a
+// window manager has framed it, their children.
+Window FindWindowOf(Display* d, Window under, pid_t pid, int depth) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (WindowPid(d, children[i]) == pid)
+            found = children[i];
+        else if (depth > 0)
+            found = FindWindowOf(d, children[i], pid, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
 unsigned long WaitForWindowOf(XServer& s, pid_t pid, int timeoutMs) {
     Display* d = X(s);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && found == 0; ++i) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-                    WindowPid(d, children[i]) == pid)
-                    found = children[i];
-            }
-            if (children) XFree(children);
-        }
+        const Window found = FindWindowOf(d, DefaultRootWindow(d), pid, 2);
         if (found != 0) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -286,17 +355,63 @@ WindowPicture CaptureWindow(XServer& s, unsigned long window) {
     WindowPicture picture;
     int width, height;
     if (!WindowSizeOf(s, window, width, height)) return picture;
-    XImage* image = XGetImage(X(s), window, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (image == nullptr) return picture;
+    Display* d = X(s);
+    int left = 0, top = 0, x = 0, y = 0;
+    XImage* image = XGetImage(d, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        // A window partly off the screen (a frame's border beyond its
+        // edge): the part on it, read from the screen as the user sees it.
+        Window child;
+        if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+            return picture;
+        left = std::max(0, -x);
+        top = std::max(0, -y);
+        const int right = std::min(width, DisplayWidth(d, DefaultScreen(d)) - x);
+        const int bottom = std::min(height, DisplayHeight(d, DefaultScreen(d)) - y);
+        if (right <= left || bottom <= top) return picture;
+        image = XGetImage(d, DefaultRootWindow(d), x + left, y + top,
+                          static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top),
+                          AllPlanes, ZPixmap);
+        if (image == nullptr) return picture;
+    }
     picture.width = width;
     picture.height = height;
-    picture.rgb.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.rgb[static_cast<size_t>(y) * width + x] =
-                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    picture.rgb.assign(static_cast<size_t>(width) * height, 0);
+    for (int row = 0; row < image->height; ++row)
+        for (int column = 0; column < image->width; ++column)
+            picture.rgb[static_cast<size_t>(row + top) * width + column + left] =
+                static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
     XDestroyImage(image);
     return picture;
+}
+
+bool ResizeWindow(XServer& s, unsigned long window, int width, int height) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(X(s), window, &a)) return false;
+    XResizeWindow(X(s), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(X(s), False);
+    return true;
+}
+
+std::string WindowTitleOf(XServer& s, unsigned long window) {
+    Display* d = X(s);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 8)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(d, window, &name) && name) title = name;
+        if (name) XFree(name);
+    }
+    return title;
 }
 
 void PressKeys(XServer& s, std::initializer_list<unsigned long> keysyms) {
@@ -321,31 +436,42 @@ void AskWindowToClose(XServer& s, unsigned long window) {
     XSync(d, False);
 }
 
-ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling) {
+namespace {
+
+// Which source pixel a window pixel shows alone, along one axis: nothing
+// where it blends two (sharp) or lies too near the edge between two for the
+// renderer's rounding (rows repeated).
+std::optional<int> SourceOf(int at, int shown, int source, WindowScale scale) {
+    if (scale != WindowScale::Sharp) {
+        const double place = (at + 0.5) * source / shown;
+        const double within = place - static_cast<int>(place);
+        if (within < 0.05 || within > 0.95) return std::nullopt;
+        return static_cast<int>(place);
+    }
+    // Sharp: blown up by whole pixels (times each) and smoothed down to
+    // size; a window pixel shows one source pixel alone where both blown-up
+    // pixels it blends belong to it.
+    const int times = std::max(1, (shown + source - 1) / source);
+    const double place = (at + 0.5) * source * times / shown - 0.5;
+    const int first = static_cast<int>(place < 0 ? 0 : place);
+    const int second = std::min(first + 1, source * times - 1);
+    if (first / times != second / times && place - first > 0.02) return std::nullopt;
+    return first / times;
+}
+
+} // namespace
+
+ScreenReadBack ReadBackScreen(const WindowPicture& picture, WindowScale scale) {
     ScreenReadBack screen(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
     if (picture.width <= 0) return screen;
-    const WindowViewport v = ViewportFor(picture.width, picture.height, integerScaling);
-    // The window blows the screen up by whole pixels (sharpWidth x
-    // sharpHeight) and smooths that to the viewport: a window row shows one
-    // screen row alone where both blown-up rows it blends belong to it.
-    const int across = (v.width + GraphicsWidth - 1) / GraphicsWidth;
-    const int down = (v.height + GraphicsHeight - 1) / GraphicsHeight;
-    const double rowsPerWindowRow = static_cast<double>(GraphicsHeight * down) / v.height;
-    const double columnsPerWindowColumn = static_cast<double>(GraphicsWidth * across) / v.width;
+    const WindowViewport v = ViewportFor(picture.width, picture.height, scale);
     for (int y = 0; y < v.height; ++y) {
-        const double at = (y + 0.5) * rowsPerWindowRow - 0.5;
-        const int first = static_cast<int>(at < 0 ? 0 : at);
-        const int second = std::min(first + 1, GraphicsHeight * down - 1);
-        if (first / down != second / down && at - first > 0.02) continue;
-        const int row = first / down;
-        for (int x = 0; x < v.width; ++x) {
-            const double across_at = (x + 0.5) * columnsPerWindowColumn - 0.5;
-            const int left = static_cast<int>(across_at < 0 ? 0 : across_at);
-            if (across_at - left > 0.02 && (left + 1) / across != left / across) continue;
-            const int column = left / across;
-            screen[static_cast<size_t>(row) * GraphicsWidth + column] =
-                picture.At(v.x + x, v.y + y);
-        }
+        const std::optional<int> row = SourceOf(y, v.height, GraphicsHeight, scale);
+        if (!row) continue;
+        for (int x = 0; x < v.width; ++x)
+            if (const std::optional<int> column = SourceOf(x, v.width, GraphicsWidth, scale))
+                screen[static_cast<size_t>(*row) * GraphicsWidth + *column] =
+                    picture.At(v.x + x, v.y + y);
     }
     return screen;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/window_compose.h"
+
 struct WindowManager;
 
 struct XServer {
@@ -20,6 +22,7 @@ struct XServer {
     int display = -1;
     void* connection = nullptr; // Display*
     WindowManager* manager = nullptr;
+    pid_t desktopManager = -1; // a window manager of a desktop's own, as a process
 };
 
 // Starts Xvfb with a 1280x1024 screen; false with the reason when it cannot.
@@ -29,6 +32,11 @@ void StopXServer(XServer& server);
 // maps and places windows as they ask and knows full screen, as desktops
 // do. Start it before the program whose window it should manage.
 bool StartWindowManager(XServer& server, std::string& why);
+
+// A window manager as desktops have it, a program of its own (openbox): it
+// frames windows with a title bar and makes them full screen when asked.
+// False with the reason when it is not installed or does not come up.
+bool StartDesktopWindowManager(XServer& server, std::string& why);
 
 // ":N", for DISPLAY.
 std::string DisplayName(const XServer& server);
@@ -56,6 +64,11 @@ WindowPicture CaptureWindow(XServer& server, unsigned long window);
 // The window's size; false when it is gone.
 bool WindowSizeOf(XServer& server, unsigned long window, int& width, int& height);
 
+// Resizes the window as a user would drag it; false when it is gone.
+bool ResizeWindow(XServer& server, unsigned long window, int width, int height);
+// The window's title as a window manager shows it (_NET_WM_NAME, else WM_NAME).
+std::string WindowTitleOf(XServer& server, unsigned long window);
+
 // Presses the keys (X keysyms) in order and lets go of them the other way
 // round: {XK_Shift_L, XK_Tab} is Shift+Tab.
 void PressKeys(XServer& server, std::initializer_list<unsigned long> keysyms);
@@ -67,7 +80,8 @@ void AskWindowToClose(XServer& server, unsigned long window);
 // window smooths the 350 rows to its 4:3 height; rows it blends are left
 // out), else nothing.
 using ScreenReadBack = std::vector<std::optional<uint32_t>>;
-ScreenReadBack ReadBackScreen(const WindowPicture& picture, bool integerScaling = true);
+ScreenReadBack ReadBackScreen(const WindowPicture& picture,
+                              WindowScale scale = WindowSettings{}.scale);
 
 // Whether the text cells from (column, row), 1-based, show text in the text
 // colours ink and paper, glyph by glyph, as far as the read-back shows them.

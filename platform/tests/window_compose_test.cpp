@@ -171,22 +171,26 @@ TEST(WindowCompose, TheAdapterBlinksCharactersAtHalfTheCursorsRate) {
 TEST(WindowViewport, KeepsFourToThreeAndWholeMultiplesWhereThereIsRoom) {
     struct Case {
         int width, height;
-        bool integer;
+        WindowScale scale;
         WindowViewport expected;
     };
+    constexpr WindowScale Integer = WindowScale::Integer, Fit = WindowScale::Fit,
+                          Sharp = WindowScale::Sharp;
     const Case cases[] = {
-        {640, 480, true, {0, 0, 640, 480}},
-        {1280, 960, true, {0, 0, 1280, 960}},
-        {1300, 1000, true, {10, 20, 1280, 960}},
-        {1279, 959, true, {319, 239, 640, 480}},
-        {1920, 1080, true, {320, 60, 1280, 960}},
-        {1920, 1080, false, {240, 0, 1440, 1080}},
-        {1000, 700, false, {33, 0, 933, 699}},
-        {600, 400, true, {33, 0, 533, 399}}, // too small for 640x480: fitted
-        {400, 600, true, {0, 150, 400, 300}},
+        {640, 480, Integer, {0, 0, 640, 480}},
+        {1280, 960, Integer, {0, 0, 1280, 960}},
+        {1300, 1000, Integer, {10, 20, 1280, 960}},
+        {1279, 959, Integer, {319, 239, 640, 480}},
+        {1920, 1080, Integer, {320, 60, 1280, 960}},
+        {1920, 1080, Fit, {240, 0, 1440, 1080}},
+        {1920, 1080, Sharp, {240, 0, 1440, 1080}},
+        {1000, 700, Fit, {33, 0, 933, 699}},
+        {1279, 959, Sharp, {0, 0, 1278, 958}},
+        {600, 400, Integer, {33, 0, 533, 399}}, // too small for 640x480: fitted
+        {400, 600, Integer, {0, 150, 400, 300}},
     };
     for (const Case& k : cases) {
-        const WindowViewport v = ViewportFor(k.width, k.height, k.integer);
+        const WindowViewport v = ViewportFor(k.width, k.height, k.scale);
         EXPECT_EQ(v.x, k.expected.x) << k.width << "x" << k.height;
         EXPECT_EQ(v.y, k.expected.y) << k.width << "x" << k.height;
         EXPECT_EQ(v.width, k.expected.width) << k.width << "x" << k.height;
@@ -196,14 +200,22 @@ TEST(WindowViewport, KeepsFourToThreeAndWholeMultiplesWhereThereIsRoom) {
 
 TEST(WindowViewport, TheFirstWindowIsFourToThreeAndFitsTheDesktop) {
     struct Case {
-        int desktopWidth, desktopHeight, width, height;
+        int desktopWidth, desktopHeight, frameHeight, width, height;
     };
     const Case cases[] = {
-        {1920, 1080, 1280, 960}, {2560, 1440, 1280, 960}, {3840, 2160, 2560, 1920},
-        {1280, 1024, 640, 480},  {1024, 768, 640, 480},   {640, 480, 576, 432},
+        {1920, 1080, 0, 1280, 960},
+        {2560, 1440, 0, 1920, 1440},
+        {3840, 2160, 0, 2560, 1920},
+        {1280, 1024, 0, 1280, 960},
+        {1280, 1024, 30, 1280, 960},
+        {1280, 1024, 70, 640, 480}, // the title bar would be off the desktop
+        {1024, 768, 0, 640, 480},
+        {640, 480, 0, 640, 480},
+        {640, 480, 24, 608, 456},
+        {600, 400, 0, 533, 399},
     };
     for (const Case& k : cases) {
-        const WindowSize size = FirstWindowSize(k.desktopWidth, k.desktopHeight);
+        const WindowSize size = FirstWindowSize(k.desktopWidth, k.desktopHeight, k.frameHeight);
         EXPECT_EQ(size.width, k.width) << k.desktopWidth << "x" << k.desktopHeight;
         EXPECT_EQ(size.height, k.height) << k.desktopWidth << "x" << k.desktopHeight;
     }
@@ -212,13 +224,18 @@ TEST(WindowViewport, TheFirstWindowIsFourToThreeAndFitsTheDesktop) {
 TEST(WindowSettings, AreReadAsWordsInAnyCaseAndABadOneIsNamed) {
     struct Case {
         const char *scale, *vsync;
-        bool ok, integer, synced;
+        bool ok;
+        WindowScale expected;
+        bool synced;
     };
     const Case cases[] = {
-        {nullptr, nullptr, true, true, true}, {"", "", true, true, true},
-        {"fit", "off", true, false, false},   {"Integer", "ON", true, true, true},
-        {"FIT", nullptr, true, false, true},  {"stretch", nullptr, false, true, true},
-        {nullptr, "1", false, true, true},
+        {nullptr, nullptr, true, WindowScale::Sharp, true},
+        {"", "", true, WindowScale::Sharp, true},
+        {"fit", "off", true, WindowScale::Fit, false},
+        {"Integer", "ON", true, WindowScale::Integer, true},
+        {"SHARP", nullptr, true, WindowScale::Sharp, true},
+        {"stretch", nullptr, false, WindowScale::Sharp, true},
+        {nullptr, "1", false, WindowScale::Sharp, true},
     };
     for (const Case& k : cases) {
         WindowSettings s;
@@ -230,9 +247,46 @@ TEST(WindowSettings, AreReadAsWordsInAnyCaseAndABadOneIsNamed) {
                 << error;
             continue;
         }
-        EXPECT_EQ(s.integerScaling, k.integer);
+        EXPECT_EQ(s.scale, k.expected);
         EXPECT_EQ(s.vsync, k.synced);
     }
+}
+
+TEST(WindowViewport, SharpBlowsUpByTheSmallestWholeMultipleThatCoversTheViewport) {
+    struct Case {
+        WindowViewport viewport;
+        WindowSize expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480}, {640, 700}},  {{0, 0, 1280, 960}, {1280, 1050}},
+        {{0, 0, 933, 699}, {1280, 700}}, {{0, 0, 1440, 1080}, {1920, 1400}},
+        {{0, 0, 400, 300}, {640, 350}},  {{0, 0, 1920, 1400}, {1920, 1400}},
+    };
+    for (const Case& k : cases) {
+        const WindowSize size = SharpPrescaleFor(k.viewport);
+        EXPECT_EQ(size.width, k.expected.width) << k.viewport.width << "x" << k.viewport.height;
+        EXPECT_EQ(size.height, k.expected.height) << k.viewport.width << "x" << k.viewport.height;
+    }
+}
+
+TEST(WindowRenderer, ACpuRasteriserIsToldByItsName) {
+    struct Case {
+        const char* name;
+        bool cpu;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(IsSoftwareRasteriser(k.name), k.cpu) << (k.name ? k.name : "(none)");
 }
 
 } // namespace

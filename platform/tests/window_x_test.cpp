@@ -287,9 +287,46 @@ TEST_F(WindowProbe, F11RecordsIntoTheStartDirectoryUntilF11Again) {
     EXPECT_NE(movie.frames.front().picture, movie.frames.back().picture);
 }
 
-TEST_F(WindowProbe, AltEnterTogglesFullScreen) {
-    std::string why;
-    ASSERT_TRUE(StartWindowManager(server, why)) << why;
+// The probe's blue paper, where the picture lies; black around it.
+bool FillsAt4To3(const WindowPicture& picture, int x, int y, int width, int height) {
+    if (picture.width <= 0) return false;
+    const uint32_t paper = TextColourRgb(1);
+    const auto inside = [&](int px, int py) { return picture.At(px, py) == paper; };
+    const auto outside = [&](int px, int py) {
+        return px < 0 || py < 0 || px >= picture.width || py >= picture.height ||
+               picture.At(px, py) == 0;
+    };
+    return inside(x + 2, y + height / 2) && inside(x + width - 3, y + height - 3) &&
+           inside(x + width / 2, y + height - 3) && outside(x + width / 2, y - 2) &&
+           outside(x + width / 2, y + height + 1) && outside(x - 2, y + height / 2);
+}
+
+enum class Manager { None, Small, Openbox };
+
+class WindowManaged : public WindowProbe, public testing::WithParamInterface<Manager> {
+  protected:
+    void SetUp() override {
+        WindowProbe::SetUp();
+        if (IsSkipped()) return;
+        std::string why;
+        if (GetParam() == Manager::Small) {
+            ASSERT_TRUE(StartWindowManager(server, why)) << why;
+        }
+        if (GetParam() == Manager::Openbox && !StartDesktopWindowManager(server, why))
+            GTEST_SKIP() << "no desktop window manager for this test: " << why;
+    }
+};
+
+TEST_P(WindowManaged, TheFirstWindowIsTheBiggestWholeMultipleThatFits) {
+    ASSERT_TRUE(Start());
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSizeOf(server, window, width, height));
+    EXPECT_EQ(width, 1280) << "on a 1280x1024 desktop";
+    EXPECT_EQ(height, 960) << "on a 1280x1024 desktop";
+    EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1));
+}
+
+TEST_P(WindowManaged, AltEnterFillsTheScreenAt4To3AndComesBack) {
     ASSERT_TRUE(Start());
     int width = 0, height = 0;
     ASSERT_TRUE(WindowSizeOf(server, window, width, height));
@@ -298,14 +335,167 @@ TEST_F(WindowProbe, AltEnterTogglesFullScreen) {
         int w = 0, h = 0;
         return WindowSizeOf(server, window, w, h) && w == 1280 && h == 1024;
     })) << "the whole screen of the server";
-    EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1)) << "the screen at 4:3 in it";
+    // 1280x960 in the middle of 1280x1024, not a corner of it.
+    EXPECT_TRUE(Eventually([&] {
+        return FillsAt4To3(CaptureWindow(server, window), 0, 32, 1280, 960);
+    })) << "the picture fills the screen at 4:3";
+    EXPECT_TRUE(WaitForText(1, 1, "Probe ready", 15, 1));
     PressKeys(server, {XK_Alt_L, XK_Return});
     EXPECT_TRUE(Eventually([&] {
         int w = 0, h = 0;
         return WindowSizeOf(server, window, w, h) && w == width && h == height;
     })) << "back to the window it was";
+    EXPECT_TRUE(Eventually([&] {
+        const WindowViewport v = ViewportFor(width, height, WindowSettings{}.scale);
+        return FillsAt4To3(CaptureWindow(server, window), v.x, v.y, v.width, v.height);
+    })) << "the picture fills the window again";
     PressKeys(server, {XK_x});
     EXPECT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1)) << "Alt+Enter reaches no program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowManaged,
+                         testing::Values(Manager::None, Manager::Small, Manager::Openbox),
+                         [](const testing::TestParamInfo<Manager>& info) {
+                             return std::string(info.param == Manager::None ? "NoWindowManager"
+                                                : info.param == Manager::Small
+                                                    ? "SmallWindowManager"
+                                                    : "Openbox");
+                         });
+
+// One source row as the window shows it: window rows of its colour alone,
+// and its share of the rows blended with its neighbours.
+struct ShownRow {
+    int pure = 0;
+    double thickness = 0;
+};
+
+// The probe's rows of white and black by turns, down one column of the
+// window: a run of rows of one colour is one source row, a row between two
+// runs blends them.
+std::vector<ShownRow> RowsDown(const WindowPicture& picture, const WindowViewport& v,
+                               int& mostBlendsBetween) {
+    std::vector<ShownRow> rows;
+    mostBlendsBetween = 0;
+    int blends = 0;
+    bool white = false;
+    double carried = 0; // the next run's share of the blends before it
+    for (int y = v.y; y < v.y + v.height; ++y) {
+        const double level = (picture.At(v.x + v.width / 2, y) & 0xFF) / 255.0;
+        const bool pure = level > 0.97 || level < 0.03;
+        if (pure && (rows.empty() || (level > 0.5) != white)) {
+            white = level > 0.5;
+            rows.push_back({0, carried});
+            carried = 0;
+            mostBlendsBetween = std::max(mostBlendsBetween, blends);
+            blends = 0;
+        }
+        if (rows.empty()) continue;
+        if (pure) {
+            ++rows.back().pure;
+            rows.back().thickness += 1;
+        } else {
+            ++blends;
+            const double own = white ? level : 1 - level;
+            rows.back().thickness += own;
+            carried += 1 - own;
+        }
+    }
+    return rows;
+}
+
+class WindowSharp : public WindowProbe, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowSharp, EveryRowIsAsThickAsTheNextWithinOneBlendedRow) {
+    const std::string driver = GetParam();
+    const fs::path trace = directory / "trace";
+    std::vector<std::string> env = {"VPC_SCALE=sharp", "VPC_WINDOW_TRACE=" + trace.string()};
+    if (!driver.empty()) env.push_back("SDL_RENDER_DRIVER=" + driver);
+    ASSERT_TRUE(Start(env));
+    PressKeys(server, {XK_l});
+    for (const auto& [width, height] : {std::pair{1000, 700}, std::pair{1100, 800}}) {
+        ASSERT_TRUE(ResizeWindow(server, window, width, height));
+        const WindowViewport v = ViewportFor(width, height, WindowScale::Sharp);
+        const double each = static_cast<double>(v.height) / GraphicsHeight;
+        std::vector<ShownRow> rows;
+        int blends = 0;
+        EXPECT_TRUE(Eventually([&] {
+            const WindowPicture picture = CaptureWindow(server, window);
+            if (picture.width != width || picture.height != height) return false;
+            rows = RowsDown(picture, v, blends);
+            return rows.size() == GraphicsHeight;
+        })) << width
+            << "x" << height << ": " << rows.size() << " rows told apart";
+        if (rows.size() != GraphicsHeight) continue;
+        EXPECT_LE(blends, 1) << width << "x" << height << ": blended rows between two";
+        int fewest = v.height, most = 0;
+        for (size_t r = 1; r + 1 < rows.size(); ++r) {
+            fewest = std::min(fewest, rows[r].pure);
+            most = std::max(most, rows[r].pure);
+            EXPECT_NEAR(rows[r].thickness, each, 0.5) << width << "x" << height << " row " << r;
+        }
+        EXPECT_LE(most - fewest, 1) << width << "x" << height << ": rows of one colour alone";
+        EXPECT_GE(fewest, 1) << width << "x" << height;
+    }
+    PressKeys(server, {XK_space});
+    ASSERT_TRUE(WaitForText(1, 3, "key 266C", 14, 1)) << "back in text mode after the l";
+    PressKeys(server, {XK_q});
+    ASSERT_TRUE(WaitForEnd());
+    std::ifstream in(trace);
+    std::string name;
+    double value = -1, software = -1;
+    while (in >> name >> value)
+        if (name == "window_software_renderer") software = value;
+    // Xvfb draws GL through Mesa on the CPU: SDL's own renderer is the cheaper.
+    EXPECT_EQ(software, driver.empty() ? 1 : 0)
+        << "renderer " << (driver.empty() ? "chosen" : driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowSharp, testing::Values("", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "ChosenRenderer");
+                         });
+
+// Each scale shows the cells as the machine holds them, at a size that is
+// no whole multiple of the screen's.
+TEST_F(WindowProbe, EveryScaleShowsTheTextAsTheMachineHoldsIt) {
+    for (const SettingWord<WindowScale>& scale : WindowScaleWords) {
+        ASSERT_TRUE(Start({"VPC_SCALE=" + std::string(scale.word)})) << scale.word;
+        ASSERT_TRUE(ResizeWindow(server, window, 1000, 700));
+        EXPECT_TRUE(Eventually([&] {
+            const WindowPicture picture = CaptureWindow(server, window);
+            const ScreenReadBack screen = ReadBackScreen(picture, scale.value);
+            return picture.width == 1000 && ShowsText(screen, 1, 1, "Probe ready", 15, 1) &&
+                   ShowsText(screen, 1, 2, std::string(2, '\xDB'), 0, 1) &&
+                   ShowsText(screen, 31, 2, std::string(2, '\xDB'), 15, 1);
+        })) << scale.word;
+        PressKeys(server, {XK_q});
+        ASSERT_TRUE(WaitForEnd()) << scale.word;
+        ended = false;
+    }
+}
+
+TEST_F(WindowProbe, TheTitleNamesTheProgramRunningNowAndASavedFilesWholePath) {
+    ASSERT_TRUE(Start());
+    const std::string own = fs::path(Probe).filename().string();
+    EXPECT_TRUE(Eventually([&] { return WindowTitleOf(server, window) == own; }))
+        << WindowTitleOf(server, window);
+    PressKeys(server, {XK_c});
+    ASSERT_TRUE(WaitForText(20, 11, "CAROMY is not on this copy of the disk.", 14, 1));
+    EXPECT_TRUE(Eventually([&] { return WindowTitleOf(server, window) == "CAROMY.EXE"; }))
+        << "the child's own name: " << WindowTitleOf(server, window);
+    PressKeys(server, {XK_Control_L, XK_Pause});
+    ASSERT_TRUE(WaitForText(1, 3, "child ended 0100", 14, 1));
+    EXPECT_TRUE(Eventually([&] { return WindowTitleOf(server, window) == own; }))
+        << "the parent's again: " << WindowTitleOf(server, window);
+    PressKeys(server, {XK_F12});
+    std::string title;
+    EXPECT_TRUE(Eventually([&] {
+        title = WindowTitleOf(server, window);
+        return title.starts_with(own + " - screenshot saved as " + directory.string() + "/vpc-") &&
+               title.ends_with(".png");
+    })) << title;
+    const fs::path saved = title.substr(title.find(directory.string()));
+    EXPECT_TRUE(fs::exists(saved)) << saved;
 }
 
 TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {

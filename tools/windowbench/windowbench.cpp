@@ -6,8 +6,10 @@
 //            frame that shows it (the window's own trace, and as seen from
 //            outside, polling the window's picture)
 //   growing  Frostlin unthrottled: the front end's share of the CPU and its
-//            CPU per presented frame
+//            CPU per presented frame, the renderer and the window's size
 // usage: windowbench [SECONDS]
+// SDL_RENDER_DRIVER set (opengl, software) measures that renderer instead
+// of the one the window chooses.
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -238,6 +240,11 @@ int main(int argc, char** argv) {
         std::printf("frames_presented_total %.0f\n", frames);
         std::printf("window_thread_cpu_ms_per_frame %.3f\n",
                     frames > 0 ? 1000 * windowThread / frames : -1.0);
+        const auto value = [&trace](const char* name) {
+            return trace.count(name) ? trace.at(name) : -1.0;
+        };
+        std::printf("software_renderer %.0f\n", value("window_software_renderer"));
+        std::printf("window_size %.0fx%.0f\n", value("window_width"), value("window_height"));
     }
     fs::remove_all(dir);
     StopXServer(server);

@@ -1,0 +1,11 @@
+// What SDL does not say about an X11 window: whether a window manager looks
+// after it. Without one nobody answers a full-screen request, yet SDL takes
+// the window as full screen at once and draws for a size it never gets.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+// False only for a window on an X server that no window manager runs on;
+// true on Wayland (the compositor is the window manager) and wherever it
+// cannot be told.
+bool WindowManagerRuns(SDL_Window* window);
