@@ -1,8 +1,11 @@
 // vpcrun: runs a program of the disk on a headless machine, follows a key
 // script and prints the final text screen, so anyone can take a screenshot
 // or try a program without a display.
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -176,6 +179,45 @@ std::string Quoted(const std::string& cp437) {
     return "\"" + Cp437ToUtf8(cp437) + "\"";
 }
 
+// A run ended by a signal (Ctrl+C, a kill) still completes its recording, as
+// the programs themselves do; then it ends by that signal. The handler only
+// passes the signal on to a thread, which may take the recorder's locks.
+int signalPipe[2] = {-1, -1};
+
+void PassSignalOn(int signal) {
+    const char byte = static_cast<char>(signal);
+    const int savedErrno = errno;
+    if (write(signalPipe[1], &byte, 1) < 0) _exit(128 + signal);
+    errno = savedErrno;
+}
+
+void CompleteRecordingOnSignal() {
+    char byte = 0;
+    while (read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    std::string path, error;
+    if (!StopRecording(path, error) && !error.empty())
+        std::fprintf(stderr, "vpcrun: %s\n", error.c_str());
+    signal(byte, SIG_DFL);
+    raise(byte);
+    _exit(128 + byte);
+}
+
+void CompleteRecordingOnSignals() {
+    if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
+    std::thread(CompleteRecordingOnSignal).detach();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction before {};
+        // One ignored when vpcrun started (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = PassSignalOn;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +251,7 @@ int main(int argc, char** argv) {
         StopProgramRun(run);
         Fail(1, error);
     }
+    if (!options.gif.empty()) CompleteRecordingOnSignals();
 
     int status = 0;
     for (const ScriptStep& step : steps) {
