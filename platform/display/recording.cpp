@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/write_all.h"
+
 namespace {
 
 // A GIF delay is a 16-bit count of hundredths of a second.
@@ -22,16 +24,11 @@ std::string Failure(const GifRecording& r, const std::string& reason) {
     return "cannot write the recording " + r.path + ": " + reason;
 }
 
-bool WriteAll(GifRecording& r, const uint8_t* bytes, int length) {
-    int done = 0;
-    while (done < length) {
-        const ssize_t n = write(r.file.fd, bytes + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (r.writeErrno == 0) r.writeErrno = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<int>(n);
+bool WriteOut(GifRecording& r, const uint8_t* bytes, int length) {
+    errno = 0;
+    if (!WriteAll(r.file.fd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))) {
+        if (r.writeErrno == 0) r.writeErrno = errno != 0 ? errno : ENOSPC; // it took nothing
+        return false;
     }
     r.bytesWritten += length;
     return true;
@@ -43,7 +40,7 @@ int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
         r.pendingBytes.insert(r.pendingBytes.end(), bytes, bytes + length);
         return length;
     }
-    return WriteAll(r, bytes, length) ? length : 0;
+    return WriteOut(r, bytes, length) ? length : 0;
 }
 
 // What a failed call of the library leaves to say: the write's own error
@@ -98,8 +95,8 @@ void WritePending(GifRecording& r, int64_t delayCs) {
     control.TransparentColor = r.pendingTransparent;
     uint8_t extension[8] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
     EGifGCBToExtension(&control, &extension[3]);
-    if (!WriteAll(r, extension, sizeof extension) ||
-        !WriteAll(r, r.pendingBytes.data(), static_cast<int>(r.pendingBytes.size()))) {
+    if (!WriteOut(r, extension, sizeof extension) ||
+        !WriteOut(r, r.pendingBytes.data(), static_cast<int>(r.pendingBytes.size()))) {
         NoteFailure(r);
         return;
     }
