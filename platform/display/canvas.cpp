@@ -133,9 +133,7 @@ EMSCRIPTEN_KEEPALIVE const char* vpc_canvas_text() {
 // Whether the program waits in ReadKey with no key left in the ring: what
 // the page's tests wait for before they type, as the native drivers do.
 EMSCRIPTEN_KEEPALIVE int vpc_canvas_reading() {
-    if (!HaveMachine()) return 0;
-    const Machine& m = TheMachine();
-    return m.keyReaders.load() > 0 && m.keyHead.load() == m.keyTail.load();
+    return HaveMachine() && ProgramReadingKeys();
 }
 
 // Whether the screen is in graphics mode.

@@ -100,7 +100,8 @@ void Record() {
     for (;;) {
         // The length ends the recording on time, a look put off by the budget or not.
         const int64_t due = std::min(lookAt, r.lengthMs);
-        r.wake.wait_until(held, start + std::chrono::milliseconds(due), [&r] { return r.stop; });
+        r.wake.wait_until(held, start + std::chrono::milliseconds(due),
+                          [] { return recorder.stop; });
         if (r.stop) break;
         if (due >= r.lengthMs) {
             atLength = true;

@@ -60,13 +60,24 @@ uint16_t ReadKeyWord() {
     }
 }
 
+bool ProgramReadingKeys() {
+    const Machine& m = TheMachine();
+    // The ring first, the reader after, the ring again: a reader seen before
+    // it has taken the key just pushed would otherwise pass for one asleep
+    // with the ring empty, and the next key would come while it is busy.
+    const uint32_t head = m.keyHead.load();
+    const uint32_t tail = m.keyTail.load();
+    const bool reader = m.keyReaders.load() > 0;
+    return reader && head == tail && m.keyHead.load() == head && m.keyTail.load() == tail;
+}
+
 bool WaitUntilReadingKeys(int timeoutMs) {
     Machine& m = TheMachine();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         const uint32_t blocked = m.keyReadsBlocked.load();
-        if (m.keyReaders.load() > 0 && m.keyHead.load() == m.keyTail.load()) return true;
+        if (ProgramReadingKeys()) return true;
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long elapsedMs =

@@ -42,6 +42,8 @@ void TypeText(const char* text);
 // spinning, until a program on the machine sleeps in ReadKey with every key
 // so far read. False when timeoutMs passed first.
 bool WaitUntilReadingKeys(int timeoutMs);
+// Whether a program sleeps in ReadKey now with every key so far read.
+bool ProgramReadingKeys();
 
 // Empties the ring and any half-read extended key of this process.
 void ClearKeyboard();

@@ -3,11 +3,14 @@
 // key word, pictures, a child on demand, and every way out the test types.
 // w writes a line to standard error, o overflows the stack; g shows a
 // picture in the standard palette, p one through a palette of its own, l
-// rows of white and black by turns.
+// rows of white and black by turns; k drops the keys that come before it
+// reads again.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/host/host.h"
@@ -98,6 +101,15 @@ void DrawUntilAKey() {
         ShowProbeScreen(i % 2 ? "drawing" : "writing");
 }
 
+// As a menu that throws away a key left over from before it: says so, takes
+// a moment, then drops whatever is waiting before it reads again.
+void DropKeysBeforeReading() {
+    ShowProbeScreen("dropping keys");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (KeyWaiting())
+        ReadKey();
+}
+
 void ProbeMain() {
     ShowProbeScreen("");
     // Where no screen can be looked at, the test learns here that the
@@ -151,6 +163,9 @@ void ProbeMain() {
         case 'd':
             DrawUntilAKey();
             break;
+        case 'k':
+            DropKeysBeforeReading();
+            continue;
         case 'c':
             RunProgram("A:\\CAROMY.EXE", "");
             std::snprintf(line, sizeof line, "child ended %04X", ChildExitCode());

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -118,9 +119,19 @@ void LocateProgram(const std::string& program, std::string& disk, std::string& n
     name = program;
 }
 
-// A key as soon as the ring has room for it: a long text must not lose the
-// keys a real keyboard would have held back.
+// How long a key waits for the program to read it. A program that only
+// looks for a key while it draws never sleeps in a read; it gets the key
+// after this.
+constexpr int ReadPatienceMs = 1000;
+
+// A key once the program reads, as a person types at a prompt they can see:
+// a program may throw away a key that comes before it reads (Vortle's menu
+// drops one left over from a picture), so a key pushed the moment its
+// screen shows could be lost on a busy machine. A program that never reads
+// gets it as soon as the ring has room: a long text must not lose the keys
+// a real keyboard would have held back.
 bool PushWhenRoom(ProgramRun& run, uint16_t keyWord, int timeoutMs) {
+    WaitUntilReadingKeys(std::min(ReadPatienceMs, timeoutMs));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     Machine& m = TheMachine();
     while (m.keyTail.load() - m.keyHead.load() >= KeyRingSize) {
