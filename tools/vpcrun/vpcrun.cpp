@@ -38,6 +38,7 @@ constexpr const char* Usage =
     "  PROGRAM.EXE  a program of the disk (VPC_DISK), or a path to one\n"
     "  --keys       a key script (- reads it from standard input); its lines:\n"
     "                 type TEXT | key NAME | wait TEXT [at COLUMN ROW] | sleep MS | end | # ...\n"
+    "               a key goes once the program reads it (after a second to one that only polls)\n"
     "  --timeout    the limit for every wait, in seconds (default 10)\n"
     "  --png        also writes the final screen as a PNG image (VPC_SCREENSHOT_ASPECT)\n"
     "  --gif        records the whole run as an animated GIF (as VPC_RECORD does;\n"
