@@ -510,6 +510,7 @@ bool OpenWindow(Presenter& p, std::string& error) {
         }
         sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    if (const char* x = std::getenv("DISPLAY"); x && *x) ForgiveEventsToGoneWindows();
     if (sdl.Init(SDL_INIT_VIDEO) != 0) {
         const char* x = std::getenv("DISPLAY");
         error = std::string("vpc: cannot open a window") +

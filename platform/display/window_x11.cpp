@@ -5,6 +5,7 @@
 // Xlib's header last: its None and Status are macros.
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 
 namespace {
@@ -62,4 +63,35 @@ bool WindowManagerRuns(SDL_Window* window) {
     if (!x.GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
     if (!x.InternAtom || !x.GetWindowProperty || !x.RootWindowOf || !x.Free) return true;
     return HasCheckWindow(x, info.info.x11.display);
+}
+
+namespace {
+
+XErrorHandler handlerBefore = nullptr;
+
+int ForgiveEventToGoneWindow(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    return handlerBefore ? handlerBefore(d, e) : 0;
+}
+
+} // namespace
+
+// SDL wakes its waiting loop with an event it sends to the window over a
+// second connection, also when an event (a key, a close) came in during the
+// wait. Where that key ends the program, the window's end goes out on the
+// first connection right after, and the X server may take the two in either
+// order; Xlib's default handler would end the process there (seen on a busy
+// machine: a program that ended by an abort instead of its exit code). SDL
+// puts back at its end the handler it found at its
+// start, and the error comes in then, so the handler must be there first:
+// Xlib is loaded here for it, the same library SDL loads after, and stays.
+void ForgiveEventsToGoneWindows() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xlib == nullptr) return;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    LookUp(xlib, "XSetErrorHandler", setErrorHandler);
+    if (setErrorHandler) handlerBefore = setErrorHandler(ForgiveEventToGoneWindow);
 }

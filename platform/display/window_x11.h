@@ -1,6 +1,8 @@
 // What SDL does not say about an X11 window: whether a window manager looks
 // after it. Without one nobody answers a full-screen request, yet SDL takes
 // the window as full screen at once and draws for a size it never gets.
+// And what SDL does not forgive: an event it sent to its own window that the
+// X server takes only after the window's end.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -9,3 +11,8 @@
 // true on Wayland (the compositor is the window manager) and wherever it
 // cannot be told.
 bool WindowManagerRuns(SDL_Window* window);
+
+// Before SDL starts on X11: makes BadWindow for an event sent to a window a
+// harmless error instead of the end of the process. Every other X error goes
+// to the handler that was there.
+void ForgiveEventsToGoneWindows();
