@@ -128,9 +128,9 @@ constexpr int ReadPatienceMs = 1000;
 // A key once the program reads, as a person types at a prompt they can see:
 // a program may throw away a key that comes before it reads (Vortle's menu
 // drops one left over from a picture), so a key pushed the moment its
-// screen shows could be lost on a busy machine. A program that never reads
-// gets it as soon as the ring has room: a long text must not lose the keys
-// a real keyboard would have held back.
+// screen shows could be lost on a busy machine. A program that never sleeps
+// in a read gets it after the patience, once the ring has room: a long text
+// must not lose the keys a real keyboard would have held back.
 bool PushWhenRoom(ProgramRun& run, uint16_t keyWord, int timeoutMs) {
     WaitUntilReadingKeys(std::min(ReadPatienceMs, timeoutMs));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
