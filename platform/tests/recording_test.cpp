@@ -333,12 +333,16 @@ TEST_F(Recording_, AChildsScreenIsInARecordingOfTessarin) {
     std::string error;
     ASSERT_TRUE(StartRecording(path, Recorded(PictureAspect::Native), error)) << error;
     ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience)) << ScreenDump();
-    PushKey(KeyWordForCharacter('R'));
-    PushKey(KeyWordForCharacter('C'));
+    // Each key once Tessarin reads: its menus drop a key typed before.
+    for (char key : {'R', 'C'}) {
+        ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+        PushKey(KeyWordForCharacter(key));
+    }
     ASSERT_TRUE(WaitForText(run, 20, 11, "CAROMY is not on this copy of the disk.", Patience))
         << ScreenDump();
     Sleep(100);
     const std::vector<uint32_t> child = ScreenNow();
+    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
     PushKey(KeyWordForCharacter('x'));
     ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
     Sleep(100);

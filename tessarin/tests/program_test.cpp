@@ -38,8 +38,15 @@ void SmallMachine(MachineSettings& s) {
     s.memoryKb = 200; // Tessarin runs; Frostlin, 112 KB, does not fit in the 72 KB left
 }
 
+// A key once Tessarin reads, as a person types at what they see: a key
+// typed before a menu or a message reads is dropped, as the PC did.
+void Press(uint16_t keyWord) {
+    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
+    PushKey(keyWord);
+}
+
 void Type(char c) {
-    PushKey(KeyWordForCharacter(static_cast<uint8_t>(c)));
+    Press(KeyWordForCharacter(static_cast<uint8_t>(c)));
 }
 
 TEST(TessarinProgram, StartErrorsAreShownOverTheMenuAndQuitEndsWithZero) {
@@ -53,12 +60,12 @@ TEST(TessarinProgram, StartErrorsAreShownOverTheMenuAndQuitEndsWithZero) {
     Type('F');
     ASSERT_TRUE(WaitForTextAnywhere(run, "ERROR! Out Of Memory", Patience));
     EXPECT_EQ(ScreenText(16, 25, 8), "Tessarin");
-    PushKey(KeyWordForCharacter(KeyEsc));
+    Press(KeyWordForCharacter(KeyEsc));
     // The disk found is drive A:, wherever Tessarin was started from.
     Type('R');
     Type('C');
     ASSERT_TRUE(WaitForTextAnywhere(run, "SORRY Can't find file: A:\\Caromy.EXE", Patience));
-    PushKey(KeyWordForCharacter(KeyEsc));
+    Press(KeyWordForCharacter(KeyEsc));
     Type('F');
     Type('Q');
     ASSERT_TRUE(WaitForExit(run, Patience));
@@ -104,10 +111,8 @@ TEST(TessarinProgram, ABreakInAPictureLeavesThePromptOverThePictureThenTheMenuCo
     Type('R');
     Type('V');
     ASSERT_TRUE(WaitForTextAnywhere(run, "CURRENT SETTINGS", Patience));
-    // Vortle's command loop drops a key typed before its menu bar reads.
-    ASSERT_TRUE(WaitUntilReadingKeys(Patience));
-    PushKey(KeyWordForCharacter(KeyEnter));
-    Type('g'); // File, GO!
+    Press(KeyWordForCharacter(KeyEnter)); // Vortle's command loop drops one typed before
+    Type('g');                            // File, GO!
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
     const auto pictureDrawn = [] {
         const ScreenReading reading; // while Vortle draws
@@ -151,16 +156,12 @@ TEST(TessarinProgram, APipeOrADeviceAsADocumentIsReportedAtOnce) {
     ASSERT_TRUE(WaitForText(run, 8, 1, "File", Patience));
     for (const char* name : {"Vortle", "Frostlin", "Caromy"}) {
         for (char menu : {'D', 'P'}) {
-            // A key typed before the menu reads is dropped, as the PC did.
-            for (char key : {menu, name[0]}) {
-                ASSERT_TRUE(WaitUntilReadingKeys(Patience));
-                Type(key);
-            }
+            Type(menu);
+            Type(name[0]);
             const std::string message = std::string("SORRY Can't find file: A:\\") + name + ".DOC";
             EXPECT_TRUE(WaitForTextAnywhere(run, message, Patience)) << message << "\n"
                                                                      << ScreenDump();
-            ASSERT_TRUE(WaitUntilReadingKeys(Patience));
-            PushKey(KeyWordForCharacter(KeyEsc));
+            Press(KeyWordForCharacter(KeyEsc));
         }
     }
     Type('F');
