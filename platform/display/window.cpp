@@ -499,9 +499,11 @@ bool OpenWindow(Presenter& p, std::string& error) {
     // Only a desktop's display server is a window: SDL would otherwise take
     // the console's frame buffer, or nothing at all, when the server named
     // is not there. A choice of the user's own (SDL_VIDEODRIVER) stands.
+    const char* x = std::getenv("DISPLAY");
+    const bool onX = x && *x;
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
         std::string drivers;
-        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers = "x11";
+        if (onX) drivers = "x11";
         if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
             drivers += drivers.empty() ? "wayland" : ",wayland";
         if (drivers.empty()) {
@@ -510,11 +512,10 @@ bool OpenWindow(Presenter& p, std::string& error) {
         }
         sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (const char* x = std::getenv("DISPLAY"); x && *x) ForgiveEventsToGoneWindows();
+    if (onX) ForgiveEventsToGoneWindows();
     if (sdl.Init(SDL_INIT_VIDEO) != 0) {
-        const char* x = std::getenv("DISPLAY");
         error = std::string("vpc: cannot open a window") +
-                (x && *x ? std::string(" on DISPLAY=") + x : std::string()) + ": " + sdl.GetError();
+                (onX ? std::string(" on DISPLAY=") + x : std::string()) + ": " + sdl.GetError();
         return false;
     }
     wakeEvent = sdl.RegisterEvents(1);

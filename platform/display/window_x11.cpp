@@ -82,9 +82,9 @@ int ForgiveEventToGoneWindow(Display* d, XErrorEvent* e) {
 // first connection right after, and the X server may take the two in either
 // order; Xlib's default handler would end the process there (seen on a busy
 // machine: a program that ended by an abort instead of its exit code). SDL
-// puts back at its end the handler it found at its
-// start, and the error comes in then, so the handler must be there first:
-// Xlib is loaded here for it, the same library SDL loads after, and stays.
+// puts back at its end the handler it found at its start, and the error
+// comes in then, so the handler must be there first: Xlib is loaded here for
+// it, the same library SDL loads after, and stays.
 void ForgiveEventsToGoneWindows() {
     static bool done = false;
     if (done) return;
