@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char* AllTaken = "that name and every one after it are taken";
+
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -78,6 +80,15 @@ bool OpenNewBeside(const std::string& path,
                    const std::function<std::string(const std::string&)>& nextName, FileBeside& file,
                    std::string& reason) {
     file = FileBeside{};
+    // With every name taken now there is no use making the file: a
+    // recording would run its whole length for nothing. A name free now is
+    // still only tried at the end.
+    struct stat named {};
+    for (std::string name = path; lstat(name.c_str(), &named) == 0; name = nextName(name))
+        if (nextName(name).empty()) {
+            reason = AllTaken;
+            return false;
+        }
     file.target = path;
     file.nextName = nextName;
     return MakeHidden(file, 0666, reason);
@@ -101,7 +112,7 @@ bool PutInPlace(FileBeside& file, std::string& reason) {
             }
             name = file.nextName(name);
             if (name.empty()) {
-                reason = "that name and every one after it are taken";
+                reason = AllTaken;
                 DiscardBeside(file);
                 return false;
             }
