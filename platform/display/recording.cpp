@@ -152,7 +152,8 @@ bool BeginGif(GifRecording& r, std::string& error) {
     return true;
 }
 
-void StartGif(GifRecording& r, const std::string& path, int width, int height) {
+// A recording of width x height into path, not yet begun.
+void ResetRecording(GifRecording& r, const std::string& path, int width, int height) {
     r = GifRecording{};
     r.path = path;
     r.width = width;
@@ -163,7 +164,7 @@ void StartGif(GifRecording& r, const std::string& path, int width, int height) {
 
 bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
                     std::string& error) {
-    StartGif(r, path, width, height);
+    ResetRecording(r, path, width, height);
     if (IsDeviceOrPipe(path)) {
         error = Failure(r, "it is no file (a recording is put in place when it is complete)");
         return false;
@@ -178,7 +179,7 @@ bool BeginRecording(GifRecording& r, const std::string& path, int width, int hei
 
 bool BeginNewRecording(GifRecording& r, const std::string& path, int width, int height,
                        std::string& error) {
-    StartGif(r, path, width, height);
+    ResetRecording(r, path, width, height);
     std::string reason;
     if (!OpenNewBeside(path, NextScreenshotPath, r.file, reason)) {
         error = Failure(r, reason);
