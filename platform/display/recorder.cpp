@@ -155,7 +155,10 @@ void StopRecordingAtExit() {
 
 } // namespace
 
-bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error) {
+namespace {
+
+bool Start(const std::string& path, const MachineSettings& settings, bool newFile,
+           std::string& error) {
     Recorder& r = recorder;
     const std::lock_guard<std::mutex> one(r.stopping);
     std::unique_lock<std::mutex> held(r.lock);
@@ -177,7 +180,9 @@ bool StartRecording(const std::string& path, const MachineSettings& settings, st
         error = "cannot record into " + path + ": there is no machine";
         return false;
     }
-    if (!BeginRecording(r.gif, path, GraphicsWidth, PictureHeight(settings.recordAspect), error))
+    const int height = PictureHeight(settings.recordAspect);
+    if (!(newFile ? BeginNewRecording(r.gif, path, GraphicsWidth, height, error)
+                  : BeginRecording(r.gif, path, GraphicsWidth, height, error)))
         return false;
     r.aspect = settings.recordAspect;
     r.lengthMs = static_cast<int64_t>(std::llround(settings.recordMinutes * 60000.0));
@@ -201,6 +206,17 @@ bool StartRecording(const std::string& path, const MachineSettings& settings, st
     r.owner = getpid();
     if (!r.exitHookInstalled) r.exitHookInstalled = std::atexit(StopRecordingAtExit) == 0;
     return true;
+}
+
+} // namespace
+
+bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error) {
+    return Start(path, settings, false, error);
+}
+
+bool StartNewRecording(const std::string& path, const MachineSettings& settings,
+                       std::string& error) {
+    return Start(path, settings, true, error);
 }
 
 bool StopRecording(std::string& path, std::string& error) {

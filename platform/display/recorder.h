@@ -14,6 +14,12 @@
 // coming no oftener than recordKilobytesPerMinute pays for. False with a
 // message when it cannot start (one recording at a time).
 bool StartRecording(const std::string& path, const MachineSettings& settings, std::string& error);
+// The same for F11's recording, a new file at path as NewScreenshotPath
+// named it: at its end it takes path or the first free name after it,
+// never replacing or writing through what has one; StopRecording then says
+// which.
+bool StartNewRecording(const std::string& path, const MachineSettings& settings,
+                       std::string& error);
 // The recording as of now is completed and put in place; path gets its
 // file. False with a message naming the file when that failed (the file
 // there before is kept), and false with no message when none was started.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/base/write_all.h"
+#include "platform/display/screenshot.h"
 
 namespace {
 
@@ -120,21 +121,10 @@ void WritePendingUntil(GifRecording& r, int64_t atMs) {
 
 } // namespace
 
-bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
-                    std::string& error) {
-    r = GifRecording{};
-    r.path = path;
-    r.width = width;
-    r.height = height;
-    if (IsDeviceOrPipe(path)) {
-        error = Failure(r, "it is no file (a recording is put in place when it is complete)");
-        return false;
-    }
-    std::string reason;
-    if (!OpenBeside(path, r.file, reason)) {
-        error = Failure(r, reason);
-        return false;
-    }
+namespace {
+
+// The file's head once the file beside its place is open.
+bool BeginGif(GifRecording& r, std::string& error) {
     int code = 0;
     r.gif = EGifOpen(&r, WriteToFile, &code);
     if (r.gif == nullptr) {
@@ -146,7 +136,7 @@ bool BeginRecording(GifRecording& r, const std::string& path, int width, int hei
     // No global palette: every frame brings its own. The loop extension
     // makes viewers play it again, as a shared animation is expected to.
     static const GifByteType loop[] = {1, 0, 0};
-    const bool ok = EGifPutScreenDesc(r.gif, width, height, 8, 0, nullptr) == GIF_OK &&
+    const bool ok = EGifPutScreenDesc(r.gif, r.width, r.height, 8, 0, nullptr) == GIF_OK &&
                     EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
                     EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0") == GIF_OK &&
                     EGifPutExtensionBlock(r.gif, 3, loop) == GIF_OK &&
@@ -160,6 +150,42 @@ bool BeginRecording(GifRecording& r, const std::string& path, int width, int hei
         return false;
     }
     return true;
+}
+
+// A recording of width x height into path, not yet begun.
+void ResetRecording(GifRecording& r, const std::string& path, int width, int height) {
+    r = GifRecording{};
+    r.path = path;
+    r.width = width;
+    r.height = height;
+}
+
+} // namespace
+
+bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
+                    std::string& error) {
+    ResetRecording(r, path, width, height);
+    if (IsDeviceOrPipe(path)) {
+        error = Failure(r, "it is no file (a recording is put in place when it is complete)");
+        return false;
+    }
+    std::string reason;
+    if (!OpenBeside(path, r.file, reason)) {
+        error = Failure(r, reason);
+        return false;
+    }
+    return BeginGif(r, error);
+}
+
+bool BeginNewRecording(GifRecording& r, const std::string& path, int width, int height,
+                       std::string& error) {
+    ResetRecording(r, path, width, height);
+    std::string reason;
+    if (!OpenNewBeside(path, NextScreenshotPath, r.file, reason)) {
+        error = Failure(r, reason);
+        return false;
+    }
+    return BeginGif(r, error);
 }
 
 void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs) {
@@ -268,5 +294,6 @@ bool FinishRecording(GifRecording& r, int64_t endMs, std::string& error) {
         error = Failure(r, r.failure);
         return false;
     }
+    if (r.file.nextName) r.path = r.file.target;
     return true;
 }

@@ -15,7 +15,7 @@
 struct GifFileType;
 
 struct GifRecording {
-    std::string path; // as the user named it, for messages
+    std::string path; // as the user named it, for messages; a new file's name once taken
     FileBeside file;
     GifFileType* gif = nullptr;
     int width = 0, height = 0;
@@ -42,6 +42,11 @@ struct GifRecording {
 // a named pipe is refused, as a recording is only put in place once complete.
 bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
                     std::string& error);
+// The same for a new file, named as NewScreenshotPath names one: at its end
+// the recording takes path or the first free name after it, never replacing
+// or writing through what has one, and path then holds the name it took.
+bool BeginNewRecording(GifRecording& r, const std::string& path, int width, int height,
+                       std::string& error);
 // The picture (width x height of 0xRRGGBB) at atMs milliseconds since the
 // start, later than the last one; a picture as the last is no frame.
 void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs);

@@ -81,26 +81,24 @@ bool WriteToDevice(std::vector<uint8_t>& rgb, int height, const std::string& pat
 
 } // namespace
 
-bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error) {
-    const PictureAspect aspect = m.settings.screenshotAspect;
-    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(m), aspect);
+namespace {
+
+// The picture of m's screen at its screenshot aspect, as PNG rows of RGB.
+std::vector<uint8_t> ScreenRgb(const Machine& m) {
+    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(m), m.settings.screenshotAspect);
     std::vector<uint8_t> rgb(pixels.size() * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
         rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
         rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
     }
-    const int height = PictureHeight(aspect);
-    const std::string failure = "cannot write the screenshot " + path + ": ";
-    // A device or a pipe the user named gets the picture as it is; it is no
-    // file to replace.
-    if (IsDeviceOrPipe(path)) return WriteToDevice(rgb, height, path, failure, error);
-    FileBeside file;
-    std::string reason;
-    if (!OpenBeside(path, file, reason)) {
-        error = failure + reason;
-        return false;
-    }
+    return rgb;
+}
+
+// Writes the picture into the file beside its place and puts it there;
+// path gets the name it took.
+bool WriteBeside(std::vector<uint8_t>& rgb, int height, FileBeside& file, std::string& path,
+                 const std::string& failure, std::string& error) {
     FILE* out = fdopen(file.fd, "wb");
     if (out == nullptr) {
         error = failure + std::strerror(errno);
@@ -112,11 +110,48 @@ bool WriteScreenshot(const Machine& m, const std::string& path, std::string& err
         DiscardBeside(file);
         return false;
     }
+    std::string reason;
     if (!PutInPlace(file, reason)) {
         error = failure + reason;
         return false;
     }
+    if (file.nextName) path = file.target;
     return true;
+}
+
+std::string Failure(const std::string& path) {
+    return "cannot write the screenshot " + path + ": ";
+}
+
+} // namespace
+
+bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error) {
+    std::vector<uint8_t> rgb = ScreenRgb(m);
+    const int height = PictureHeight(m.settings.screenshotAspect);
+    const std::string failure = Failure(path);
+    // A device or a pipe the user named gets the picture as it is; it is no
+    // file to replace.
+    if (IsDeviceOrPipe(path)) return WriteToDevice(rgb, height, path, failure, error);
+    FileBeside file;
+    std::string reason;
+    if (!OpenBeside(path, file, reason)) {
+        error = failure + reason;
+        return false;
+    }
+    std::string named = path;
+    return WriteBeside(rgb, height, file, named, failure, error);
+}
+
+bool WriteNewScreenshot(const Machine& m, std::string& path, std::string& error) {
+    std::vector<uint8_t> rgb = ScreenRgb(m);
+    const std::string failure = Failure(path);
+    FileBeside file;
+    std::string reason;
+    if (!OpenNewBeside(path, NextScreenshotPath, file, reason)) {
+        error = failure + reason;
+        return false;
+    }
+    return WriteBeside(rgb, PictureHeight(m.settings.screenshotAspect), file, path, failure, error);
 }
 
 bool WriteScreenshot(const std::string& path, std::string& error) {
@@ -127,6 +162,18 @@ bool WriteScreenshot(const std::string& path, std::string& error) {
     return WriteScreenshot(TheMachine(), path, error);
 }
 
+namespace {
+
+// vpc-YYYYMMDD-HHMMSS, the part of a picture's name before its number.
+constexpr std::size_t StampedLength = 19;
+constexpr int LastNumber = 99;
+
+std::string NumberedName(const std::string& stamped, int number, const std::string& extension) {
+    return stamped + (number > 1 ? "-" + std::to_string(number) : "") + extension;
+}
+
+} // namespace
+
 std::string NewScreenshotPath(const std::string& directory, std::time_t when,
                               const std::string& extension) {
     namespace fs = std::filesystem;
@@ -134,10 +181,32 @@ std::string NewScreenshotPath(const std::string& directory, std::time_t when,
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string stamped = "vpc-" + std::string(stamp);
     const fs::path dir = directory;
-    fs::path path = dir / ("vpc-" + std::string(stamp) + extension);
+    fs::path path = dir / NumberedName(stamped, 1, extension);
     std::error_code ignored;
-    for (int n = 2; fs::exists(path, ignored) && n < 100; ++n)
-        path = dir / ("vpc-" + std::string(stamp) + "-" + std::to_string(n) + extension);
+    // A link is a name taken, whether or not it leads anywhere.
+    for (int n = 2; fs::exists(fs::symlink_status(path, ignored)) && n <= LastNumber; ++n)
+        path = dir / NumberedName(stamped, n, extension);
     return path.string();
+}
+
+std::string NextScreenshotPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = path.substr(start);
+    const std::size_t dot = name.rfind('.');
+    if (name.compare(0, 4, "vpc-") != 0 || dot == std::string::npos || dot < StampedLength)
+        return "";
+    const std::string stamped = name.substr(0, StampedLength);
+    const std::string number = name.substr(StampedLength, dot - StampedLength);
+    int n = 1;
+    if (!number.empty()) {
+        if (number.size() < 2 || number.size() > 3 || number[0] != '-' ||
+            number.find_first_not_of("0123456789", 1) != std::string::npos)
+            return "";
+        n = std::stoi(number.substr(1));
+    }
+    if (n >= LastNumber) return "";
+    return path.substr(0, start) + NumberedName(stamped, n + 1, name.substr(dot));
 }

@@ -33,10 +33,19 @@ std::vector<uint32_t> AtAspect(std::vector<uint32_t> pixels, PictureAspect aspec
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error);
 // The same for the machine this process runs on.
 bool WriteScreenshot(const std::string& path, std::string& error);
+// F12's picture: a new file at path, as NewScreenshotPath named it, or at
+// the first free name after it where that was taken meanwhile; path gets
+// the name it took. Nothing that has one of the names is replaced or
+// written through (a link leading elsewhere among them), and with all
+// taken it fails in one line naming path.
+bool WriteNewScreenshot(const Machine& m, std::string& path, std::string& error);
 
 // Where a screenshot (or, with the extension ".gif", a recording) taken at
 // when goes in directory: vpc-YYYYMMDD-HHMMSS.png by the local time, with
-// -2, -3, ... after it where that name is taken, so a picture never replaces
-// an older one.
+// -2, -3, ... up to -99 after it where that name is taken (by a file or a
+// link), so a picture never replaces an older one; with all taken, the last.
 std::string NewScreenshotPath(const std::string& directory, std::time_t when,
                               const std::string& extension = ".png");
+// The name after path among NewScreenshotPath's names (-2 after none), or
+// none after -99 or for a name not of them.
+std::string NextScreenshotPath(const std::string& path);

@@ -204,12 +204,12 @@ void ShowTitleFileNote(Presenter& p, const std::string& note, const std::string&
 // F12: the screen as the machine holds it, into the directory the first
 // program was started in.
 void SaveScreenshot(Presenter& p) {
-    const std::string path = NewScreenshotPath(TheMachine().settings.startDir, std::time(nullptr));
+    std::string path = NewScreenshotPath(TheMachine().settings.startDir, std::time(nullptr));
     std::string error;
     bool saved = false;
     {
         const ScreenReading reading; // the machine's screen, looked at while it changes
-        saved = WriteScreenshot(TheMachine(), path, error);
+        saved = WriteNewScreenshot(TheMachine(), path, error);
     }
     if (saved)
         ShowTitleFileNote(p, "screenshot saved as", path);
@@ -238,7 +238,7 @@ void ToggleRecording(Presenter& p) {
     }
     const Machine& m = TheMachine();
     path = NewScreenshotPath(m.settings.startDir, std::time(nullptr), ".gif");
-    if (!StartRecording(path, m.settings, error)) {
+    if (!StartNewRecording(path, m.settings, error)) {
         ShowTitleMessage(p, error);
         return;
     }

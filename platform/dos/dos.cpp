@@ -3,9 +3,7 @@
 // checking off, a run-time error with it on).
 #include "platform/dos/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/base/pending_files.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/file_keeping.h"
 #include "platform/dos/runtime.h"
@@ -99,48 +97,6 @@ uint16_t RefusalOf(const struct stat& s, bool writing) {
     if (!S_ISREG(s.st_mode)) return DosFileNotFound;
     if (writing && IsReadOnlyFile(s)) return DosAccessDenied;
     return 0;
-}
-
-// The hidden names a file being made has until its close. They are no
-// names DOS could hold, so no DOS program ever sees one, and the pid in
-// them tells one whose maker has died.
-constexpr std::string_view PendingPrefix = ".vpc-save-";
-
-std::string PendingName() {
-    uint64_t random = 0;
-    if (getentropy(&random, sizeof random) != 0)
-        random = static_cast<uint64_t>(time(nullptr)) ^ reinterpret_cast<uintptr_t>(&random);
-    char name[64];
-    std::snprintf(name, sizeof name, "%.*s%d-%016llx", static_cast<int>(PendingPrefix.size()),
-                  PendingPrefix.data(), static_cast<int>(getpid()),
-                  static_cast<unsigned long long>(random));
-    return name;
-}
-
-// A file being made by a program that was killed stays behind under its
-// hidden name; the next file made in that directory removes it. Only our
-// own are touched: the name's pattern, a regular file of this user, and a
-// maker that no longer runs.
-void RemoveStaleFiles(int directory) {
-    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-    DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (d == nullptr) {
-        if (copy >= 0) close(copy);
-        return;
-    }
-    while (dirent* entry = readdir(d)) {
-        const std::string_view name = entry->d_name;
-        if (name.substr(0, PendingPrefix.size()) != PendingPrefix) continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.data() + PendingPrefix.size(), &end, 10);
-        if (pid <= 0 || end == nullptr || *end != '-' || pid == getpid()) continue;
-        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        struct stat s;
-        if (fstatat(directory, entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
-            s.st_uid == geteuid())
-            unlinkat(directory, entry->d_name, 0);
-    }
-    closedir(d);
 }
 
 // The place a file service's DOS name stands for, or false after reporting
@@ -232,15 +188,8 @@ HostStream* CreateDosFile(std::string_view name) {
             return nullptr;
         }
     }
-    RemoveStaleFiles(directory);
     std::string pending;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        pending = PendingName();
-        fd = openat(directory, pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const int fd = MakePendingFile(directory, 0666, pending);
     if (fd < 0) {
         const int error = errno;
         close(directory);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -472,6 +474,41 @@ TEST_F(DosFiles, TwoProgramsMakingOneFileLeaveItWholeAndTheLastCloseWins) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A program killed while making a file leaves it under its hidden name;
+// the next file made there removes it as soon as its maker has ended, even
+// while the dead maker waits unreaped (a zombie still takes a signal).
+TEST_F(DosFiles, AFileLeftByAMakerThatEndedUnreapedIsRemovedByTheNextSave) {
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(drives.start))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const pid_t maker = fork();
+    ASSERT_GE(maker, 0);
+    if (maker == 0) {
+        RecordFile file;
+        CreateRecordFile(file, "LEFT.DAT", 4);
+        WriteRecord(file, "half");
+        _exit(IoResult() == 0 ? 0 : 1); // never closed
+    }
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(maker), &ended, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(ended.si_status, 0);
+    const std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".vpc-save-" + std::to_string(maker) + "-", 0), 0u) << left[0];
+
+    RecordFile file;
+    CreateRecordFile(file, "NEXT.DAT", 4);
+    WriteRecord(file, "next");
+    CloseRecordFile(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"NEXT.DAT"});
+    waitpid(maker, nullptr, 0);
 }
 
 TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {

@@ -189,6 +189,62 @@ TEST_F(Recording_, AFailedWriteKeepsWhatWasThere) {
     EXPECT_NE(error.find("no such directory"), std::string::npos) << error;
 }
 
+// A recording killed outright (SIGKILL, no exit hook) leaves its hidden
+// file; the next start in that directory sweeps it, once its maker is gone
+// and never while it still records.
+TEST_F(Recording_, AKilledRecordingsHiddenFileIsSweptByTheNextStart) {
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string()[0] == '.')
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    struct Maker {
+        pid_t pid = fork();
+        ~Maker() { // a test that stops early leaves no recording waiting for ever
+            if (pid > 0) kill(pid, SIGKILL);
+            if (pid > 0) waitpid(pid, nullptr, 0);
+        }
+    } maker;
+    ASSERT_GE(maker.pid, 0);
+    if (maker.pid == 0) {
+        GifRecording r;
+        std::string error;
+        if (!BeginRecording(r, File("killed.gif"), GraphicsWidth, GraphicsHeight, error)) _exit(2);
+        RecordPicture(r, Picture(0).data(), 0);
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    close(ready[0]);
+    const std::vector<std::string> left = hidden();
+    ASSERT_EQ(left.size(), 1u);
+
+    std::string error, saved;
+    ASSERT_TRUE(StartRecording(File("alive.gif"), Recorded(PictureAspect::Native), error)) << error;
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+    EXPECT_EQ(hidden(), left) << "a recording still being made is left alone";
+
+    kill(maker.pid, SIGKILL);
+    waitpid(maker.pid, nullptr, 0);
+    maker.pid = -1;
+    EXPECT_EQ(hidden(), left);
+    ASSERT_TRUE(StartRecording(File("next.gif"), Recorded(PictureAspect::Native), error)) << error;
+    const std::vector<std::string> during = hidden();
+    ASSERT_TRUE(StopRecording(saved, error)) << error;
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_NE(during[0], left[0]) << "the killed one's is gone, the new one's is there";
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(File("killed.gif")));
+    EXPECT_EQ(ReadGif(File("next.gif")).error, "");
+}
+
 // The recorder on the machine: the screens of the run at the moments they
 // showed, the last frame the screen the run ended on, and delays that add
 // up to the time between the start and the stop.

@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,143 @@ TEST_F(Screenshot_, ANewPictureIsNamedByItsTimeAndNeverTakesAnOlderOnesName) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// F12's picture and F11's recording, each begun at a name NewScreenshotPath
+// gave and ended with meanwhile done in between; path gets the name taken.
+struct NewSave {
+    const char* what;
+    const char* extension;
+    bool (*save)(std::string& path, const std::function<void()>& meanwhile, std::string& error);
+};
+
+bool NewPicture(std::string& path, const std::function<void()>& meanwhile, std::string& error) {
+    meanwhile();
+    return WriteNewScreenshot(TheMachine(), path, error);
+}
+
+bool NewRecording(std::string& path, const std::function<void()>& meanwhile, std::string& error) {
+    MachineSettings settings;
+    settings.recordAspect = PictureAspect::Native;
+    if (!StartNewRecording(path, settings, error)) return false;
+    meanwhile();
+    return StopRecording(path, error);
+}
+
+const NewSave NewSaves[] = {{"screenshot", ".png", NewPicture},
+                            {"recording", ".gif", NewRecording}};
+
+class NewSaveNames : public Screenshot_ {
+  protected:
+    void SetUp() override {
+        Screenshot_::SetUp();
+        const char* zone = std::getenv("TZ");
+        zoneBefore = zone ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "UTC0", 1);
+        tzset();
+        outside =
+            fs::temp_directory_path() / ("screenshot_test.outside." + std::to_string(getpid()));
+        fs::create_directories(outside);
+        std::ofstream(outside / "victim") << "outside the directory";
+    }
+    void TearDown() override {
+        fs::remove_all(outside);
+        if (zoneBefore)
+            setenv("TZ", zoneBefore->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        Screenshot_::TearDown();
+    }
+    std::string Victim() const { return Contents((outside / "victim").string()); }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The names of a save at When, number n.
+    static std::string Numbered(int n, const char* extension) {
+        return "vpc-19870615-134507" + (n > 1 ? "-" + std::to_string(n) : std::string()) +
+               extension;
+    }
+    static constexpr std::time_t When = 550763107; // 15 June 1987, 13:45:07
+    std::optional<std::string> zoneBefore;
+    fs::path outside;
+};
+
+// A link planted at the name while the save is made (pointing out of the
+// directory) keeps the file it points at as it was; the save takes the next
+// number.
+TEST_F(NewSaveNames, ALinkPlantedAtTheNameIsNeverWrittenThrough) {
+    for (const NewSave& s : NewSaves) {
+        SCOPED_TRACE(s.what);
+        std::string path = NewScreenshotPath(dir.string(), When, s.extension);
+        const std::string first = path;
+        std::string error;
+        ASSERT_TRUE(s.save(
+            path, [&] { fs::create_symlink(outside / "victim", first); }, error))
+            << error;
+        EXPECT_EQ(Victim(), "outside the directory");
+        EXPECT_TRUE(fs::is_symlink(first));
+        EXPECT_EQ(path, File(Numbered(2, s.extension).c_str()));
+        EXPECT_GT(fs::file_size(path), 100u);
+        fs::remove(first);
+        fs::remove(path);
+        EXPECT_EQ(Names(), std::vector<std::string>{}) << "no hidden file left";
+    }
+}
+
+// Every number up to the last has a name, from before the save or come
+// while it was made: older files and links leading out of the directory by
+// turns, and a pipe. Nothing of them is replaced or written through; the
+// save fails in one line naming the file, and leaves nothing beside.
+TEST_F(NewSaveNames, WithEveryNameTakenTheSaveFailsInOneLine) {
+    for (const bool meanwhile : {false, true})
+        for (const NewSave& s : NewSaves) {
+            SCOPED_TRACE(std::string(s.what) + (meanwhile ? ", names taken meanwhile" : ""));
+            std::vector<std::string> taken;
+            const auto takeAll = [&] {
+                for (int n = 1; n <= 99; ++n) {
+                    const std::string name = Numbered(n, s.extension);
+                    const std::string path = File(name.c_str());
+                    if (n == 50)
+                        mkfifo(path.c_str(), 0600);
+                    else if (n % 2 == 0)
+                        fs::create_symlink(outside / "victim", path);
+                    else
+                        std::ofstream(path) << "older " << n;
+                    taken.push_back(name);
+                }
+                std::sort(taken.begin(), taken.end());
+            };
+            if (!meanwhile) takeAll();
+            std::string path = NewScreenshotPath(dir.string(), When, s.extension);
+            const std::string named = path;
+            std::string error;
+            EXPECT_FALSE(s.save(
+                path,
+                [&] {
+                    if (meanwhile) takeAll();
+                },
+                error));
+            EXPECT_EQ(
+                error.rfind(std::string("cannot write the ") + s.what + " " + named + ": ", 0), 0u)
+                << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            EXPECT_EQ(Victim(), "outside the directory");
+            for (int n = 1; n <= 99; n += 2)
+                EXPECT_EQ(Contents(File(Numbered(n, s.extension).c_str())),
+                          "older " + std::to_string(n));
+            EXPECT_EQ(Names(), taken) << "nothing replaced, nothing left beside";
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
 }
 
 TEST_F(Screenshot_, AHeadlessRunLeavesItsLastScreenWhenAskedTo) {
