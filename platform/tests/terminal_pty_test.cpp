@@ -555,6 +555,7 @@ TEST(TerminalPty, KeysArriveAsBiosKeyWords) {
         {"x", "key 2D78"},         {"\x1b[A", "key 4800"},  {"\x1b[Z", "key 0F00"},
         {"\x1b[1;5D", "key 7300"}, {"\x1b[3~", "key 5300"}, {"\x1b[6~", "key 5100"},
         {"\x1bOr", "key 5032"},    {"\x1b", "key 011B"},    {"\r", "key 1C0D"},
+        {"\x1bx", "key 2D00"},     {"\x1bOd", "key 7300"},
     };
     PtyProgram program;
     ASSERT_TRUE(program.Start(Probe, 80, 25));
