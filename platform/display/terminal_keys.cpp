@@ -34,6 +34,11 @@ constexpr FinalKey letterKeys[] = {
     {'P', PcKey::F1},   {'Q', PcKey::F2},   {'R', PcKey::F3},      {'S', PcKey::F4},
 };
 
+// rxvt's arrows with a modifier in the final letter: Ctrl in SS3 forms
+// (ESC O d), Shift in CSI forms (ESC [ d).
+constexpr FinalKey rxvtArrowKeys[] = {
+    {'a', PcKey::Up}, {'b', PcKey::Down}, {'c', PcKey::Right}, {'d', PcKey::Left}};
+
 // The keypad in application mode (SS3 forms): its keys as Num Lock makes them.
 constexpr FinalKey keypadKeys[] = {
     {'M', PcKey::KeypadEnter},  {'j', PcKey::KeypadMultiply}, {'k', PcKey::KeypadPlus},
@@ -118,12 +123,16 @@ void DispatchCsi(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) 
     const PcModifiers modifiers = ModifiersOf(p.count >= 2 ? p.values[1] : 1);
     if (final == 'Z') {
         EmitKey(out, PcKey::Tab, {.shift = true});
-    } else if (final == '~') {
+    } else if (final == '~' || final == '^') {
+        // rxvt marks Ctrl with '^' in place of the tilde (ESC [ 5 ^).
         const int number = p.count >= 1 ? p.values[0] : 0;
         for (const TildeKey& t : tildeKeys)
-            if (t.number == number) EmitKey(out, t.key, modifiers);
+            if (t.number == number)
+                EmitKey(out, t.key, final == '^' ? PcModifiers{.ctrl = true} : modifiers);
     } else if (const PcKey key = KeyOfFinal(letterKeys, final); key != PcKey::None) {
         EmitKey(out, key, modifiers);
+    } else if (const PcKey arrow = KeyOfFinal(rxvtArrowKeys, final); arrow != PcKey::None) {
+        EmitKey(out, arrow, {.shift = true});
     }
     // Anything else (bracketed paste marks, focus reports) is dropped.
 }
@@ -140,16 +149,38 @@ void DispatchSs3(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) 
     const int modifier = p.count >= 2 ? p.values[1] : (p.count == 1 ? p.values[0] : 1);
     if (const PcKey key = KeyOfFinal(letterKeys, final); key != PcKey::None)
         EmitKey(out, key, ModifiersOf(modifier));
+    else if (const PcKey arrow = KeyOfFinal(rxvtArrowKeys, final); arrow != PcKey::None)
+        EmitKey(out, arrow, {.ctrl = true});
 }
 
 void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out);
 
-// An unfinished sequence given up: the Esc and what followed it as typed keys.
+// An Esc straight before a character is how a terminal sends Alt with that
+// character's key (xterm's metaSendsEscape, tmux, rxvt, the Linux console):
+// the key's Alt word, Shift and Ctrl giving way to Alt as in the BIOS. A
+// byte no key types (one beyond ASCII, typed on a PC with Alt and the
+// keypad's digits) and Ctrl+C, which is always the break, stay what they
+// were: the Esc key, then the byte.
+void DecodeAfterEscape(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    const PcKey key = byte == KeyCtrlC || byte >= 0x80 ? PcKey::None : PcKeyTyping(byte);
+    d.state = KeyDecoderState::Ground;
+    if (const uint16_t word = key == PcKey::None ? 0 : PcKeyWord(key, {.alt = true})) {
+        Emit(out, word);
+        return;
+    }
+    EmitKey(out, PcKey::Esc);
+    DecodeGround(d, byte, out);
+}
+
+// An unfinished sequence given up: its introducer was Alt with that key,
+// and what followed it typed keys.
 void AbandonSequence(KeyDecoder& d, std::vector<DecodedKey>& out) {
     const KeyDecoderState was = d.state;
     d.state = KeyDecoderState::Ground;
-    EmitKey(out, PcKey::Esc);
-    if (was == KeyDecoderState::Escape) return;
+    if (was == KeyDecoderState::Escape) {
+        EmitKey(out, PcKey::Esc);
+        return;
+    }
     const uint8_t introducer = was == KeyDecoderState::Ss3      ? 'O'
                                : was == KeyDecoderState::Report ? d.reportIntroducer
                                                                 : '[';
@@ -158,7 +189,7 @@ void AbandonSequence(KeyDecoder& d, std::vector<DecodedKey>& out) {
     for (int i = 0; i < length; ++i)
         typed[i] = d.sequence[i];
     ResetSequence(d);
-    DecodeGround(d, introducer, out);
+    DecodeAfterEscape(d, introducer, out);
     if (was == KeyDecoderState::LinuxFunction) DecodeGround(d, '[', out);
     for (int i = 0; i < length; ++i)
         DecodeGround(d, static_cast<uint8_t>(typed[i]), out);
@@ -232,11 +263,13 @@ void DecodeEscape(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
         d.state = KeyDecoderState::Report;
         d.reportIntroducer = byte;
         d.reportEscape = false;
-    } else {
-        // Esc followed by anything else: the Esc key, then that key.
-        d.state = KeyDecoderState::Ground;
+    } else if (byte == KeyEsc) {
+        // Esc twice is the Esc key twice, not Alt+Esc, which no program
+        // here reads: the second may start a sequence of its own.
         EmitKey(out, PcKey::Esc);
-        DecodeGround(d, byte, out);
+        ResetSequence(d);
+    } else {
+        DecodeAfterEscape(d, byte, out);
     }
 }
 

@@ -51,5 +51,7 @@ void DecodeKeyByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedKey>& o
 // knows to expire it after EscapeTimeoutMilliseconds of silence.
 bool KeyDecoderWaiting(const KeyDecoder& decoder);
 // No more bytes came: a pending Esc becomes the Esc key, an unfinished
-// sequence becomes Esc and the characters typed after it.
+// sequence Alt with the key of its introducer ('[', 'O') and the characters
+// typed after it. Esc followed by a character before that is Alt with the
+// character's key.
 void ExpireKeyDecoder(KeyDecoder& decoder, std::vector<DecodedKey>& out);

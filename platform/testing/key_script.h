@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -94,6 +98,62 @@ inline Snapshot TakeSnapshot() {
     return s;
 }
 
+// How long a test lets a program sleep in a key read, the ring empty and the
+// screen unchanged, before it counts as stuck. Only a key can wake such a
+// program, and no one is left to press one: a slow machine (a sanitizer
+// build on two busy cores) makes that state come later, never last longer.
+constexpr auto StuckKeyReadLimit = std::chrono::seconds(10);
+
+// A test whose program waits for a key no one will press would hang until
+// ctest's time limit; it fails here instead, with the screen it was left
+// on. The program sleeps on the test's own thread and cannot be woken, so
+// the test process ends with the failure.
+[[noreturn]] inline void FailStuckTest(const std::string& why) {
+    ADD_FAILURE() << why << "\nThe screen:\n" << ScreenRowsForFailure();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Until finished is set, watches for the program stuck in a key read.
+inline void WatchForAStuckKeyRead(const std::atomic<bool>& finished, const char* why) {
+    using Clock = std::chrono::steady_clock;
+    std::string lastScreen;
+    Clock::time_point stillSince = Clock::now();
+    while (!finished.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string screen = TakeSnapshot().cells;
+        if (!ProgramReadingKeys() || screen != lastScreen) {
+            lastScreen = screen;
+            stillSince = Clock::now();
+        } else if (Clock::now() - stillSince >= StuckKeyReadLimit) {
+            FailStuckTest(why);
+        }
+    }
+}
+
+// Waits until the screen shows a text at (column, row). A screen that
+// changes is a program at work, however slowly; one that stood still for
+// StuckKeyReadLimit will not show it any more, and a minute is the most a
+// screen that keeps changing gets. False when it gave up.
+inline bool WaitForScreenText(int column, int row, const std::string& text) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point cap = Clock::now() + std::chrono::minutes(1);
+    std::string lastScreen;
+    Clock::time_point stillSince = Clock::now();
+    for (;;) {
+        if (ScreenText(column, row, static_cast<int>(text.size())) == text) return true;
+        const Clock::time_point now = Clock::now();
+        const std::string screen = TakeSnapshot().cells;
+        if (screen != lastScreen) {
+            lastScreen = screen;
+            stillSince = now;
+        }
+        if (now - stillSince >= StuckKeyReadLimit || now >= cap) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A step of a script: a key to press, or a look at the screen.
 struct Step {
     bool look = false;
@@ -128,13 +188,27 @@ class KeyScript {
         return *this;
     }
 
+    // The operation not reading the next key within a generous 20 seconds,
+    // or still reading keys once the script is played, fails the test with
+    // the screen it showed; one that ends before the script's last step
+    // fails it too.
     std::vector<Snapshot> Run(const std::function<void()>& operation) {
         std::vector<Snapshot> snapshots;
-        bool stuck = false;
+        std::atomic<bool> finished = false;
+        bool endedEarly = false;
+        auto nextRead = [&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!WaitUntilReadingKeys(100)) {
+                if (finished.load()) return false;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    FailStuckTest("the operation never waited for the script's next key");
+            }
+            return true;
+        };
         std::thread helper([&] {
             for (const Step& step : steps_) {
-                if (!WaitUntilReadingKeys(20000)) {
-                    stuck = true;
+                if (!nextRead()) {
+                    endedEarly = true;
                     return;
                 }
                 if (step.look)
@@ -142,10 +216,13 @@ class KeyScript {
                 else
                     PushKey(step.key.word);
             }
+            WatchForAStuckKeyRead(finished,
+                                  "the operation still waits for a key after the script's last");
         });
         operation();
+        finished = true;
         helper.join();
-        EXPECT_FALSE(stuck) << "the operation never waited for the script's next key";
+        EXPECT_FALSE(endedEarly) << "the operation ended before the script's last step";
         return snapshots;
     }
 

@@ -1,5 +1,8 @@
 #include "platform/testing/testing.h"
 
+#include <cstdio>
+
+#include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
 #include "platform/fonts/font8x14.h"
@@ -82,6 +85,18 @@ std::string ScreenDump() {
         if (row < ScreenRows) dump += '\n';
     }
     return dump;
+}
+
+std::string ScreenRowsForFailure() {
+    std::string rows;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        std::string text = ScreenText(1, row, ScreenColumns);
+        text.erase(text.find_last_not_of(' ') + 1);
+        char number[8];
+        std::snprintf(number, sizeof number, "%2d| ", row);
+        rows += number + Cp437ToUtf8(text) + '\n';
+    }
+    return rows;
 }
 
 bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off) {

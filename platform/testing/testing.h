@@ -34,6 +34,9 @@ std::string ScreenAttributes(int column, int row, int count);
 std::string AttributesIn(const uint8_t* page, int column, int row, int count);
 // The whole visible text screen, rows joined by newlines, code page 437 bytes.
 std::string ScreenDump();
+// The same as a failure message shows it: UTF-8, each row numbered, its
+// trailing blanks left off.
+std::string ScreenRowsForFailure();
 // Whether the graphics screen shows a text from a text cell (1-based, 8x14
 // pixels) on, as the BIOS draws it: the glyphs' pixels in colour on, the
 // cells' others in colour off.

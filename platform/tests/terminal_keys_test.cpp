@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,55 @@ struct KeyCase {
     std::string bytes;
     std::vector<uint16_t> keys;
 };
+
+// A byte as a word a test name can hold: "esc", "brk", "semi", "x7f".
+std::string ByteName(uint8_t b) {
+    struct Named {
+        uint8_t byte;
+        const char* name;
+    };
+    static constexpr Named names[] = {
+        {0x1b, "esc"},   {'[', "brk"},   {']', "rbrk"},   {';', "semi"}, {'~', "tilde"},
+        {'^', "caret"},  {'?', "qmark"}, {'$', "dollar"}, {' ', "sp"},   {'_', "under"},
+        {'\\', "bsl"},   {'<', "lt"},    {'>', "gt"},     {'!', "bang"}, {'=', "eq"},
+        {'-', "minus"},  {'\r', "cr"},   {'\n', "lf"},    {'\t', "tab"}, {'\b', "bs"},
+        {',', "comma"},  {'/', "slash"}, {'`', "grave"},  {0x7f, "del"}, {0x03, "ctrlC"},
+        {0x01, "ctrlA"}, {0x07, "bel"},  {0x00, "nul"},
+    };
+    for (const Named& n : names)
+        if (n.byte == b) return n.name;
+    if (std::isalnum(b)) return std::string(1, static_cast<char>(b));
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "x%02x", b);
+    return hex;
+}
+
+// A case's name is its bytes ("esc_brk_A"), so a failure names the sequence
+// that broke; a run of one byte is counted, and a long one cut short.
+std::string CaseName(const testing::TestParamInfo<KeyCase>& info) {
+    const std::string& bytes = info.param.bytes;
+    std::string name;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t run = 1;
+        while (i + run < bytes.size() && bytes[i + run] == bytes[i])
+            ++run;
+        const std::string word = ByteName(static_cast<uint8_t>(bytes[i]));
+        const bool counted = run >= 4;
+        for (std::size_t k = 0; k < (counted ? 1 : run); ++k)
+            name += (name.empty() ? "" : "_") + word;
+        if (counted) name += "x" + std::to_string(run);
+        i += run;
+    }
+    if (name.empty()) name = "nothing";
+    constexpr std::size_t longest = 60;
+    if (name.size() > longest) name = name.substr(0, longest) + "_etc" + std::to_string(info.index);
+    return name;
+}
+
+// Printed with a failure in place of the case's raw bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.what << ": " << testing::PrintToString(c.bytes);
+}
 
 class TerminalKeys : public testing::TestWithParam<KeyCase> {};
 
@@ -105,13 +157,36 @@ const KeyCase keyCases[] = {
      "c",
      {Ch('c')}},
     {"Esc alone after the timeout", "\x1b", {Ch(KeyEsc)}},
-    {"Esc Esc", "\x1b\x1b", {Ch(KeyEsc), Ch(KeyEsc)}},
-    {"Esc then a letter at once", "\x1bq", {Ch(KeyEsc), Ch('q')}},
-    {"Esc [ left unfinished is Esc and [", "\x1b[", {Ch(KeyEsc), Ch('[')}},
-    {"unfinished sequence keeps what was typed",
-     "\x1b[12",
-     {Ch(KeyEsc), Ch('['), Ch('1'), Ch('2')}},
-    {"Esc O unfinished", "\x1bO", {Ch(KeyEsc), Ch('O')}},
+    {"Esc Esc is Esc twice", "\x1b\x1b", {Ch(KeyEsc), Ch(KeyEsc)}},
+    {"the second Esc of two starts a sequence", "\x1b\x1b[Ax", {Ch(KeyEsc), Ext(ScanUp), Ch('x')}},
+    {"the second Esc of two can be Alt", "\x1b\x1bx", {Ch(KeyEsc), 0x2D00}},
+    // Alt with a key, as a terminal sends it: Esc straight before the character.
+    {"Alt+x", "\x1bx", {0x2D00}},
+    {"Alt+Shift+X is Alt+X", "\x1bX", {0x2D00}},
+    {"Alt+letters in a row",
+     "\x1bq\x1b"
+     "a\x1bz",
+     {0x1000, 0x1E00, 0x2C00}},
+    {"Alt+digits, Alt+Shift+1, Alt+minus and equals",
+     "\x1b"
+     "1\x1b"
+     "0\x1b!\x1b-\x1b=",
+     {0x7800, 0x8100, 0x7800, 0x8200, 0x8300}},
+    {"Alt+Enter, Backspace, Tab, Space",
+     "\x1b\r\x1b\x7f\x1b\t\x1b ",
+     {0x1C00, 0x0E00, 0xA500, 0x3920}},
+    {"Alt+punctuation", "\x1b;\x1b,\x1b/\x1b]\x1b`", {0x2700, 0x3300, 0x3500, 0x1B00, 0x2900}},
+    {"Ctrl+Alt+A is Alt+A, Alt counting first", "\x1b\x01", {0x1E00}},
+    {"Esc then Ctrl+C is Esc and the break", "\x1b\x03", {Ch(KeyEsc), Break}},
+    {"Esc then Ctrl+@ is Esc and Ctrl+@", std::string("\x1b\0", 2), {Ch(KeyEsc), 0x0300}},
+    {"Esc then a character beyond ASCII is Esc and the character",
+     "\x1b\xc3\xa9",
+     {Ch(KeyEsc), 0x0082}},
+    // A sequence's start left alone was Alt with its key.
+    {"Esc [ left unfinished is Alt+[", "\x1b[", {0x1A00}},
+    {"unfinished sequence keeps what was typed", "\x1b[12", {0x1A00, Ch('1'), Ch('2')}},
+    {"Esc O unfinished is Alt+O", "\x1bO", {0x1800}},
+    {"Esc P unfinished is Alt+P", "\x1bP", {0x1900}},
     {"unknown sequences are dropped", "\x1b[200~x\x1b[I\x1b[?1;2c\x1b[99~", {Ch('x')}},
     {"mouse reports are no keys, whatever their bytes",
      "\x1b[M !!x\x1b[M\x1b[Aq\x1b[<0;12;5Mz\x1b[<0;12;5m",
@@ -124,15 +199,23 @@ const KeyCase keyCases[] = {
      {Ch('x'), Ch('y'), Ch('z')}},
     {"an answer ended by BEL", "\x1b_Gi=31;OK\x07q", {Ch('q')}},
     {"Esc then an arrow inside an answer's place", "\x1b_Gi\x1b[A", {Ext(ScanUp)}},
-    {"Esc _ left unfinished is what was typed", "\x1b_ab", {Ch(KeyEsc), Ch('_'), Ch('a'), Ch('b')}},
+    {"Esc _ left unfinished is Alt+_ and what was typed", "\x1b_ab", {0x8200, Ch('a'), Ch('b')}},
     {"an endless sequence is dropped whole", "\x1b[" + std::string(100, '1') + "~z", {Ch('z')}},
-    {"a control byte breaks a sequence off", "\x1b[1\r", {Ch(KeyEsc), Ch('['), Ch('1'), 0x1C0D}},
-    {"Esc inside a sequence starts a new one",
-     "\x1b[1\x1b[A",
-     {Ch(KeyEsc), Ch('['), Ch('1'), Ext(ScanUp)}},
+    {"a control byte breaks a sequence off", "\x1b[1\r", {0x1A00, Ch('1'), 0x1C0D}},
+    {"Esc inside a sequence starts a new one", "\x1b[1\x1b[A", {0x1A00, Ch('1'), Ext(ScanUp)}},
+    // rxvt's own forms.
+    {"rxvt's Ctrl+arrows",
+     "\x1bOd\x1bOc\x1bOa\x1bOb",
+     {Ext(ScanCtrlLeft), Ext(ScanCtrlRight), Ext(ScanCtrlUp), Ext(ScanCtrlDown)}},
+    {"rxvt's Shift+arrows are the arrows",
+     "\x1b[a\x1b[b\x1b[c\x1b[d",
+     {Ext(ScanUp), Ext(ScanDown), Ext(ScanRight), Ext(ScanLeft)}},
+    {"rxvt's Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home, Ctrl+End",
+     "\x1b[5^\x1b[6^\x1b[7^\x1b[8^",
+     {Ext(ScanCtrlPgUp), Ext(ScanCtrlPgDn), Ext(ScanCtrlHome), Ext(ScanCtrlEnd)}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, TerminalKeys, testing::ValuesIn(keyCases));
+INSTANTIATE_TEST_SUITE_P(Table, TerminalKeys, testing::ValuesIn(keyCases), CaseName);
 
 TEST(TerminalKeyDecoder, WaitsForTheRestOfASequenceUntilTheTimeout) {
     KeyDecoder decoder;
@@ -147,6 +230,17 @@ TEST(TerminalKeyDecoder, WaitsForTheRestOfASequenceUntilTheTimeout) {
     EXPECT_EQ(keys[0].keyWord, ExtendedKeyWord(ScanDown));
     ExpireKeyDecoder(decoder, keys);
     EXPECT_EQ(keys.size(), 1u) << "nothing is pending once a sequence is complete";
+}
+
+TEST(TerminalKeyDecoder, AnEscTheWaitEndedIsEscAndTheNextByteItsOwnKey) {
+    KeyDecoder decoder;
+    std::vector<DecodedKey> keys;
+    DecodeKeyByte(decoder, 0x1b, keys);
+    ExpireKeyDecoder(decoder, keys);
+    DecodeKeyByte(decoder, 'x', keys);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].keyWord, KeyWordForCharacter(KeyEsc));
+    EXPECT_EQ(keys[1].keyWord, KeyWordForCharacter('x'));
 }
 
 TEST(TerminalKeyDecoder, ASplitUtf8CharacterIsNotExpired) {

@@ -33,6 +33,10 @@ namespace {
 // Generous: these wait for a program to start and end, they time nothing.
 // Each wait ends as soon as what it waits for is there.
 constexpr auto Patience = std::chrono::seconds(30);
+// How long a program may write nothing while the test waits for its screen:
+// a start under a sanitizer on two busy cores writes its questions to the
+// terminal at once and its screen within a few seconds.
+constexpr auto StillLimit = std::chrono::seconds(10);
 
 const char* const Probe = VPC_PROBE;
 const char* const ProbeText = "Probe ready";
@@ -211,8 +215,28 @@ struct PtyProgram : PseudoTerminal {
         return screen;
     }
 
-    bool ShowsSoon(const std::string& text) {
-        return ReadUntil([&] { return Screen().Shows(text); });
+    // Until the screen shows text; a program that wrote nothing for
+    // StillLimit (or went on past Patience) will not show it, and the
+    // failure says what the screen showed instead.
+    testing::AssertionResult ShowsSoon(const std::string& text) {
+        const auto cap = std::chrono::steady_clock::now() + Patience;
+        auto stillSince = std::chrono::steady_clock::now();
+        while (!Screen().Shows(text)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - stillSince >= StillLimit || now >= cap) {
+                std::string rows;
+                const ScreenModel screen = Screen();
+                for (int r = 0; r < this->rows; ++r)
+                    rows += screen.Row(r) + "\n";
+                return testing::AssertionFailure()
+                       << "the screen never showed \"" << text << "\"; it showed:\n"
+                       << rows;
+            }
+            const std::size_t before = output.size();
+            Read(50);
+            if (output.size() != before) stillSince = std::chrono::steady_clock::now();
+        }
+        return testing::AssertionSuccess();
     }
 
     bool WaitForEnd() {
@@ -555,6 +579,7 @@ TEST(TerminalPty, KeysArriveAsBiosKeyWords) {
         {"x", "key 2D78"},         {"\x1b[A", "key 4800"},  {"\x1b[Z", "key 0F00"},
         {"\x1b[1;5D", "key 7300"}, {"\x1b[3~", "key 5300"}, {"\x1b[6~", "key 5100"},
         {"\x1bOr", "key 5032"},    {"\x1b", "key 011B"},    {"\r", "key 1C0D"},
+        {"\x1bx", "key 2D00"},     {"\x1bOd", "key 7300"},
     };
     PtyProgram program;
     ASSERT_TRUE(program.Start(Probe, 80, 25));

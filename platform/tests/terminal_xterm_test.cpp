@@ -2,7 +2,8 @@
 // back from an X screenshot: Frostlin's figure screen in sixel graphics,
 // its frame outline on its known pixels at the expected scale, and the
 // text screen in its exact colours, which xterm says it takes only when
-// asked. And in a real tmux, the colours it passes on, read back from it.
+// asked. And in a real tmux, the colours it passes on, read back from it,
+// and Alt with a key as tmux sends it, during a Vortle picture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -398,40 +399,97 @@ TEST_F(TerminalXterm, TheTextScreenGetsItsExactColoursWhereXtermSaysItTakesThem)
     EXPECT_EQ(shown[3], darkGrey) << std::hex << "dark grey is " << shown[3];
 }
 
+// A tmux server of the test's own, on a socket no other test uses, with one
+// 80x25 pane running a program. The pane stays when its program ends, so
+// the way it ended can be read.
+struct TmuxSession {
+    std::string tmux = FindProgram("tmux");
+    std::string socket;
+    std::vector<std::string> env;
+
+    explicit TmuxSession(const std::string& name)
+        : socket(testing::TempDir() + "vpc-" + name + "-" + std::to_string(getpid())) {
+        for (const std::string& entry : XEnvironment(""))
+            if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
+    }
+    ~TmuxSession() {
+        if (tmux.empty()) return;
+        Command({"kill-server"});
+        std::remove(socket.c_str());
+    }
+    std::string Command(std::vector<std::string> args) const {
+        args.insert(args.begin(), {tmux, "-S", socket, "-f", "/dev/null"});
+        return Capture(args, env);
+    }
+    void Start(const std::string& program) const {
+        Command({"start-server", ";", "set", "-g", "default-terminal", "tmux-256color", ";", "set",
+                 "-g", "remain-on-exit", "on", ";", "new-session", "-d", "-x", "80", "-y", "25",
+                 program});
+    }
+    std::string Screen() const { return Command({"capture-pane", "-p"}); }
+    bool Ended() const { return Command({"display-message", "-p", "#{pane_dead}"}) == "1\n"; }
+    std::string ExitStatus() const {
+        return Command({"display-message", "-p", "#{pane_dead_status}"});
+    }
+    // Until the pane shows the text (or, with shown false, no longer shows
+    // it), or its program has ended.
+    bool WaitFor(const std::string& text, bool shown = true) const {
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if ((Screen().find(text) != std::string::npos) == shown) return true;
+            if (Ended()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
 // tmux 3.3a answers neither colour question: tmux-256color gets the 256
 // colours, which tmux passes on as they are, brown as the cube's 130.
 TEST(TerminalTmux, TheTextScreenGetsThe256ColoursTmuxPassesOn) {
-    const std::string tmux = FindProgram("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "skipped: tmux is not installed";
-    // A server of the test's own, on a socket no other test uses.
-    const std::string socket = testing::TempDir() + "vpc-colours-" + std::to_string(getpid());
-    std::vector<std::string> env;
-    for (const std::string& entry : XEnvironment(""))
-        if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
-    auto command = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), {tmux, "-S", socket, "-f", "/dev/null"});
-        return Capture(args, env);
-    };
-    command({"start-server", ";", "set", "-g", "default-terminal", "tmux-256color", ";",
-             "new-session", "-d", "-x", "80", "-y", "25", VPC_PROBE});
-    struct Cleanup {
-        std::function<void()> end;
-        ~Cleanup() { end(); }
-    } cleanup{[&] {
-        command({"kill-server"});
-        std::remove(socket.c_str());
-    }};
+    TmuxSession session("colours");
+    if (session.tmux.empty()) GTEST_SKIP() << "skipped: tmux is not installed";
+    session.Start(VPC_PROBE);
 
     // The probe's second row: two full blocks in each text colour, brown the seventh.
     const std::string brownBlocks = "\x1b[38;5;130m\u2588\u2588\x1b[38;5;248m";
     std::string rows;
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < deadline) {
-        rows = command({"capture-pane", "-p", "-e", "-S", "1", "-E", "1"});
+        rows = session.Command({"capture-pane", "-p", "-e", "-S", "1", "-E", "1"});
         if (rows.find(brownBlocks) != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_NE(rows.find(brownBlocks), std::string::npos) << rows;
+}
+
+// tmux sends Alt+X as Esc and x. During a picture that is a key like any
+// other but the quit keys: Vortle goes back to its menu, where Esc would
+// have ended it.
+TEST(TerminalTmux, AltXDuringAVortlePictureReturnsToTheMenu) {
+    TmuxSession session("altx");
+    if (session.tmux.empty()) GTEST_SKIP() << "skipped: tmux is not installed";
+    session.Start(std::string(BuildDiskDirectory()) + "/VORTLE.EXE");
+    const std::string menu = "* CURRENT SETTINGS *";
+    // A key Vortle's menu finds waiting when it starts to read is dropped:
+    // a key is typed again while the screen shows no sign of it.
+    auto typeUntil = [&](const char* key, const std::string& text, bool shown) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            session.Command({"send-keys", key});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if ((session.Screen().find(text) != std::string::npos) == shown) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(session.WaitFor(menu)) << session.Screen();
+    ASSERT_TRUE(typeUntil("Enter", "AutoCycle", true)) << session.Screen();
+    ASSERT_TRUE(typeUntil("g", menu, false)) << session.Screen();
+    session.Command({"send-keys", "M-x"});
+    EXPECT_TRUE(session.WaitFor(menu)) << session.Screen();
+    EXPECT_FALSE(session.Ended()) << "Vortle ended with " << session.ExitStatus();
 }
 
 } // namespace

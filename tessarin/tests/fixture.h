@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -79,22 +80,27 @@ inline std::string NumberedLines(int count) {
 
 // Waits, on a helper thread, until the screen shows a text, then looks and
 // presses keys. For a child's screen, which no key read of the test's own
-// marks as ready.
+// marks as ready. A text that never comes fails the test at once with the
+// screen shown instead; the keys are pressed even then, and a program they
+// do not end fails the test as stuck rather than hanging it.
 class WhenScreenShows {
   public:
     WhenScreenShows(int column, int row, std::string text, std::vector<Key> keys)
         : helper_([=, this] {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-              while (!(shown_ = ScreenText(column, row, static_cast<int>(text.size())) == text) &&
-                     std::chrono::steady_clock::now() < deadline)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              shown_ = WaitForScreenText(column, row, text);
               seen_ = TakeSnapshot();
-              // Pressed even when the text never came, so a failing test ends.
+              if (!shown_)
+                  ADD_FAILURE() << "the screen never showed \"" << text << "\" at column " << column
+                                << ", row " << row << "; it showed:\n"
+                                << ScreenRowsForFailure();
               for (Key k : keys)
                   PushKey(k.word);
+              WatchForAStuckKeyRead(finished_, "the program still waits for a key after the "
+                                               "keys pressed when its screen showed");
           }) {}
     ~WhenScreenShows() { Join(); }
     void Join() {
+        finished_ = true;
         if (helper_.joinable()) helper_.join();
     }
     bool Shown() {
@@ -109,5 +115,6 @@ class WhenScreenShows {
   private:
     Snapshot seen_;
     bool shown_ = false;
+    std::atomic<bool> finished_ = false;
     std::thread helper_;
 };
