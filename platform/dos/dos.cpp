@@ -310,10 +310,19 @@ int PeekByte(std::FILE* stream) {
 // end, without reading what a page never shows byte by byte: the file is
 // scanned in blocks, and the holes of a sparse file (nothing but zero
 // bytes, so no line end) are stepped over unread.
+//
+// The scan reads beneath the stream, which keeps its own idea of where the
+// descriptor stands: asking for the holes moves the descriptor, so it is put
+// back where the stream left it before the stream is moved on, by a seek
+// of its own, to the line's end. Otherwise the stream's next read would
+// start wherever the scan stopped, before the long line as often as not,
+// and the file would be read again from there.
 void SkipRestOfLine(std::FILE* stream) {
     const off_t start = ftello(stream);
     const int fd = fileno(stream);
     if (start < 0) return;
+    const off_t streamLeft = lseek(fd, 0, SEEK_CUR);
+    if (streamLeft < 0) return;
     static constexpr std::size_t BlockBytes = 1 << 16;
     std::vector<char> block(BlockBytes);
     off_t at = start;
@@ -336,6 +345,7 @@ void SkipRestOfLine(std::FILE* stream) {
         at += stop - begin;
         if (stop != end) break;
     }
+    lseek(fd, streamLeft, SEEK_SET);
     if (at > start) fseeko(stream, at, SEEK_SET);
 }
 
