@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk_sync.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/file_keeping.h"
 #include "platform/dos/runtime.h"
@@ -45,6 +46,8 @@ struct DosRunTime {
 };
 
 DosRunTime runTimeState;
+
+DiskSync diskSync = fsync;
 
 // A new machine is a new program's start: checking on, no error pending.
 DosRunTime& RunTime() {
@@ -174,32 +177,47 @@ HostStream* NewStream(int fd, const char* mode) {
 HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
     DrivePath path;
     if (!DrivePathOrReport(name, path)) return nullptr;
-    // Looked at before it is opened: opening a pipe may wait for ever, and
-    // opening a device may act on it.
-    struct stat before;
-    if (!LookAt(path, before)) {
-        ReportIoError(OpenErrorCode(errno, path));
-        return nullptr;
-    }
-    if (const uint16_t refused = RefusalOf(before, (flags & O_ACCMODE) != O_RDONLY)) {
-        ReportIoError(refused);
-        return nullptr;
-    }
-    const int fd = OpenBeneath(path, flags | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        ReportIoError(OpenErrorCode(errno, path));
-        return nullptr;
-    }
-    // Something else may have taken the name in between.
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
-        opened.st_ino != before.st_ino) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    // A file saved again is renamed over its name, so the name may hold
+    // another file by the time it is opened than when it was looked at:
+    // that is the file the name holds now, looked at and opened again. A
+    // name that keeps changing is taken as it is at the last opening.
+    constexpr int Attempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        // Looked at before it is opened: opening a pipe may wait for ever,
+        // and opening a device may act on it.
+        struct stat before;
+        if (!LookAt(path, before)) {
+            ReportIoError(OpenErrorCode(errno, path));
+            return nullptr;
+        }
+        if (const uint16_t refused = RefusalOf(before, writing)) {
+            ReportIoError(refused);
+            return nullptr;
+        }
+        const int fd = OpenBeneath(path, flags | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            ReportIoError(OpenErrorCode(errno, path));
+            return nullptr;
+        }
+        struct stat opened;
+        if (fstat(fd, &opened) != 0) {
+            close(fd);
+            ReportIoError(DosAccessDenied);
+            return nullptr;
+        }
+        const bool looked = opened.st_dev == before.st_dev && opened.st_ino == before.st_ino;
+        if (looked || attempt == Attempts) {
+            if (const uint16_t refused = RefusalOf(opened, writing)) {
+                close(fd);
+                ReportIoError(refused);
+                return nullptr;
+            }
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return NewStream(fd, mode);
+        }
         close(fd);
-        ReportIoError(DosFileNotFound);
-        return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return NewStream(fd, mode);
 }
 
 // Makes a DOS file anew. Its bytes go to a hidden file of their own beside
@@ -271,8 +289,8 @@ uint16_t CloseStream(HostStream* stream) {
     } else {
         const int directory = stream->directory;
         const char* pending = stream->pendingName.c_str();
-        bool whole =
-            !stream->failed && std::fflush(stream->file) == 0 && fsync(fileno(stream->file)) == 0;
+        bool whole = !stream->failed && std::fflush(stream->file) == 0 &&
+                     diskSync(fileno(stream->file)) == 0;
         whole = std::fclose(stream->file) == 0 && whole;
         if (!whole) {
             code = DiskWriteError;
@@ -354,6 +372,10 @@ void SkipRestOfLine(std::FILE* stream) {
 void ReportIoError(uint16_t code) {
     if (RunTime().checking) RunTimeError(code);
     if (RunTime().ioResult == 0) RunTime().ioResult = code;
+}
+
+void SetDiskSync(DiskSync sync) {
+    diskSync = sync != nullptr ? sync : fsync;
 }
 
 void SetLastDosError(uint16_t code) {

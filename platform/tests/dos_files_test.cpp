@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,9 +89,9 @@ TEST_F(DosFiles, LinesAroundTheLongestALineHoldsAreReadOnceInOrder) {
     const std::string x255(255, 'x');
     const struct {
         const char* name;
-        std::string body;                // between a first line and the lines after it
-        std::vector<std::string> lines;  // what is read of the body
-        bool endsFile;                   // nothing after the body is read
+        std::string body;               // between a first line and the lines after it
+        std::vector<std::string> lines; // what is read of the body
+        bool endsFile;                  // nothing after the body is read
     } cases[] = {
         {"254", std::string(254, 'x') + "\r\n", {std::string(254, 'x')}, false},
         {"255 then CR LF", x255 + "\r\n", {x255}, false},
@@ -127,7 +130,8 @@ TEST_F(DosFiles, LinesAroundTheLongestALineHoldsAreReadOnceInOrder) {
         // Long lines by their length, so a failure reads at a glance.
         for (auto* lines : {&read, &expected})
             for (std::string& line : *lines)
-                if (line.size() > 16) line = line.substr(0, 1) + " x " + std::to_string(line.size());
+                if (line.size() > 16)
+                    line = line.substr(0, 1) + " x " + std::to_string(line.size());
         CloseTextFile(file);
         EXPECT_EQ(IoResult(), 0) << c.name;
         EXPECT_EQ(read, expected) << c.name;
@@ -526,6 +530,40 @@ TEST_F(DosFiles, TwoProgramsMakingOneFileLeaveItWholeAndTheLastCloseWins) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.start),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST_F(DosFiles, AFileReplacedByARenameOverItsNameNeverLooksMissing) {
+    // Another program saves the name again and again, as a save does: a
+    // whole file beside it, renamed over the old one. Whenever the name is
+    // asked for it holds a file, old or new.
+    WriteHostFile(drives.start / "MINE.VTL", "first\r\n");
+    std::atomic<bool> stop = false;
+    std::thread saver([&] {
+        const std::string beside = (drives.start / "MINE.NEW").string();
+        const std::string name = (drives.start / "MINE.VTL").string();
+        for (int i = 0; !stop; ++i) {
+            WriteHostFile(beside, "saved " + std::to_string(i) + "\r\n");
+            std::rename(beside.c_str(), name.c_str());
+        }
+    });
+    int missing = 0, unopened = 0, unread = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (!FileExists("MINE.VTL")) ++missing;
+        TextFile file;
+        OpenTextFile(file, "MINE.VTL");
+        if (IoResult() != 0) {
+            ++unopened;
+            continue;
+        }
+        const std::string line = ReadTextLine(file).Str();
+        if (line != "first" && line.rfind("saved ", 0) != 0) ++unread;
+        CloseTextFile(file);
+    }
+    stop = true;
+    saver.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(unopened, 0);
+    EXPECT_EQ(unread, 0);
 }
 
 TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {

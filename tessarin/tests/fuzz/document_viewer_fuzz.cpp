@@ -13,9 +13,9 @@
 
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/dos/printer.h"
 #include "platform/testing/testing.h"
 #include "tessarin/documents.h"
 #include "tessarin/tessarin.h"
