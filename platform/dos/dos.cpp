@@ -203,7 +203,7 @@ HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
         struct stat opened;
         if (fstat(fd, &opened) != 0) {
             close(fd);
-            ReportIoError(DosAccessDenied);
+            ReportIoError(DosFileNotFound);
             return nullptr;
         }
         const bool looked = opened.st_dev == before.st_dev && opened.st_ino == before.st_ino;
