@@ -126,7 +126,10 @@ fuzz_briefly() {
         [ -n "$target" ] || continue
         corpus=$(mktemp -d)
         [ -n "$seeds" ] && [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-        if "$target" -max_total_time="${VPC_FUZZ_SECONDS:-10}" -print_final_stats=1 "$corpus" \
+        # An input that takes longer than the timeout is a fault (a reader
+        # going round for ever shows as nothing else).
+        if "$target" -max_total_time="${VPC_FUZZ_SECONDS:-10}" -timeout="${VPC_FUZZ_TIMEOUT:-10}" \
+            -print_final_stats=1 "$corpus" \
             > "$corpus.log" 2>&1; then
             echo "fuzz $(basename "$target"): $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$corpus.log" | grep -o '[0-9]*$') runs, no fault"
             ran=$((ran + 1))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/pending_files.h"
+#include "platform/dos/disk_sync.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/file_keeping.h"
 #include "platform/dos/runtime.h"
@@ -43,6 +44,8 @@ struct DosRunTime {
 };
 
 DosRunTime runTimeState;
+
+DiskSync diskSync = fsync;
 
 // A new machine is a new program's start: checking on, no error pending.
 DosRunTime& RunTime() {
@@ -130,32 +133,47 @@ HostStream* NewStream(int fd, const char* mode) {
 HostStream* OpenDosFile(std::string_view name, int flags, const char* mode) {
     DrivePath path;
     if (!DrivePathOrReport(name, path)) return nullptr;
-    // Looked at before it is opened: opening a pipe may wait for ever, and
-    // opening a device may act on it.
-    struct stat before;
-    if (!LookAt(path, before)) {
-        ReportIoError(OpenErrorCode(errno, path));
-        return nullptr;
-    }
-    if (const uint16_t refused = RefusalOf(before, (flags & O_ACCMODE) != O_RDONLY)) {
-        ReportIoError(refused);
-        return nullptr;
-    }
-    const int fd = OpenBeneath(path, flags | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        ReportIoError(OpenErrorCode(errno, path));
-        return nullptr;
-    }
-    // Something else may have taken the name in between.
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
-        opened.st_ino != before.st_ino) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    // A file saved again is renamed over its name, so the name may hold
+    // another file by the time it is opened than when it was looked at:
+    // that is the file the name holds now, looked at and opened again. A
+    // name that keeps changing is taken as it is at the last opening.
+    constexpr int Attempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        // Looked at before it is opened: opening a pipe may wait for ever,
+        // and opening a device may act on it.
+        struct stat before;
+        if (!LookAt(path, before)) {
+            ReportIoError(OpenErrorCode(errno, path));
+            return nullptr;
+        }
+        if (const uint16_t refused = RefusalOf(before, writing)) {
+            ReportIoError(refused);
+            return nullptr;
+        }
+        const int fd = OpenBeneath(path, flags | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            ReportIoError(OpenErrorCode(errno, path));
+            return nullptr;
+        }
+        struct stat opened;
+        if (fstat(fd, &opened) != 0) {
+            close(fd);
+            ReportIoError(DosFileNotFound);
+            return nullptr;
+        }
+        const bool looked = opened.st_dev == before.st_dev && opened.st_ino == before.st_ino;
+        if (looked || attempt == Attempts) {
+            if (const uint16_t refused = RefusalOf(opened, writing)) {
+                close(fd);
+                ReportIoError(refused);
+                return nullptr;
+            }
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return NewStream(fd, mode);
+        }
         close(fd);
-        ReportIoError(DosFileNotFound);
-        return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return NewStream(fd, mode);
 }
 
 // Makes a DOS file anew. Its bytes go to a hidden file of their own beside
@@ -220,8 +238,8 @@ uint16_t CloseStream(HostStream* stream) {
     } else {
         const int directory = stream->directory;
         const char* pending = stream->pendingName.c_str();
-        bool whole =
-            !stream->failed && std::fflush(stream->file) == 0 && fsync(fileno(stream->file)) == 0;
+        bool whole = !stream->failed && std::fflush(stream->file) == 0 &&
+                     diskSync(fileno(stream->file)) == 0;
         whole = std::fclose(stream->file) == 0 && whole;
         if (!whole) {
             code = DiskWriteError;
@@ -259,10 +277,19 @@ int PeekByte(std::FILE* stream) {
 // end, without reading what a page never shows byte by byte: the file is
 // scanned in blocks, and the holes of a sparse file (nothing but zero
 // bytes, so no line end) are stepped over unread.
+//
+// The scan reads beneath the stream, which keeps its own idea of where the
+// descriptor stands: asking for the holes moves the descriptor, so it is put
+// back where the stream left it before the stream is moved on, by a seek
+// of its own, to the line's end. Otherwise the stream's next read would
+// start wherever the scan stopped, before the long line as often as not,
+// and the file would be read again from there.
 void SkipRestOfLine(std::FILE* stream) {
     const off_t start = ftello(stream);
     const int fd = fileno(stream);
     if (start < 0) return;
+    const off_t streamLeft = lseek(fd, 0, SEEK_CUR);
+    if (streamLeft < 0) return;
     static constexpr std::size_t BlockBytes = 1 << 16;
     std::vector<char> block(BlockBytes);
     off_t at = start;
@@ -285,6 +312,7 @@ void SkipRestOfLine(std::FILE* stream) {
         at += stop - begin;
         if (stop != end) break;
     }
+    lseek(fd, streamLeft, SEEK_SET);
     if (at > start) fseeko(stream, at, SEEK_SET);
 }
 
@@ -293,6 +321,10 @@ void SkipRestOfLine(std::FILE* stream) {
 void ReportIoError(uint16_t code) {
     if (RunTime().checking) RunTimeError(code);
     if (RunTime().ioResult == 0) RunTime().ioResult = code;
+}
+
+void SetDiskSync(DiskSync sync) {
+    diskSync = sync != nullptr ? sync : fsync;
 }
 
 void SetLastDosError(uint16_t code) {

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,6 +83,61 @@ TEST_F(DosFiles, TextLinesEndAtCrLfOrLfAndLongLinesAreCut) {
     EXPECT_TRUE(TextFileEnded(file));
     CloseTextFile(file);
     EXPECT_EQ(IoResult(), 0);
+}
+
+// Every line is read once, front to back, whatever its length: a line cut
+// at 255 goes on after its own end and never before it.
+TEST_F(DosFiles, LinesAroundTheLongestALineHoldsAreReadOnceInOrder) {
+    const std::string x255(255, 'x');
+    const struct {
+        const char* name;
+        std::string body;               // between a first line and the lines after it
+        std::vector<std::string> lines; // what is read of the body
+        bool endsFile;                  // nothing after the body is read
+    } cases[] = {
+        {"254", std::string(254, 'x') + "\r\n", {std::string(254, 'x')}, false},
+        {"255 then CR LF", x255 + "\r\n", {x255}, false},
+        {"255 then LF", x255 + "\n", {x255}, false},
+        {"255 then CR", x255 + "\r", {x255}, false},
+        {"256", x255 + "y\r\n", {x255}, false},
+        {"300", x255 + std::string(45, 'y') + "\r\n", {x255}, false},
+        {"two of 255 in a row", x255 + "\r\n" + x255 + "\r\n", {x255, x255}, false},
+        {"255 at the file's end", x255, {x255}, true},
+        {"300 at the file's end", x255 + std::string(45, 'y'), {x255}, true},
+        {"255 then Ctrl+Z", x255 + "\x1a", {x255}, true},
+        {"300 then Ctrl+Z", x255 + std::string(45, 'y') + "\x1a", {x255}, true},
+    };
+    std::string after;
+    std::vector<std::string> afterLines;
+    // More lines after than one buffer of the host's holds.
+    for (int i = 1; i <= 1000; ++i) {
+        afterLines.push_back("after " + std::to_string(i));
+        after += afterLines.back() + "\r\n";
+    }
+    for (const auto& c : cases) {
+        // A Ctrl+Z ends the file with lines after it; the others end it themselves.
+        const bool marked = c.body.back() == '\x1a';
+        WriteHostFile(drives.start / "LINES.DOC",
+                      "first\r\n" + c.body + (c.endsFile && !marked ? "" : after));
+        std::vector<std::string> expected = {"first"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        if (!c.endsFile) expected.insert(expected.end(), afterLines.begin(), afterLines.end());
+        TextFile file;
+        OpenTextFile(file, "LINES.DOC");
+        ASSERT_EQ(IoResult(), 0) << c.name;
+        std::vector<std::string> read;
+        // Bounded: a reader that goes back would go on for ever.
+        while (!TextFileEnded(file) && read.size() < 2 * expected.size())
+            read.push_back(ReadTextLine(file).Str());
+        // Long lines by their length, so a failure reads at a glance.
+        for (auto* lines : {&read, &expected})
+            for (std::string& line : *lines)
+                if (line.size() > 16)
+                    line = line.substr(0, 1) + " x " + std::to_string(line.size());
+        CloseTextFile(file);
+        EXPECT_EQ(IoResult(), 0) << c.name;
+        EXPECT_EQ(read, expected) << c.name;
+    }
 }
 
 TEST_F(DosFiles, AnEmptyTextFileGivesOneEmptyLineAndCtrlZEndsAFile) {
@@ -509,6 +567,40 @@ TEST_F(DosFiles, AFileLeftByAMakerThatEndedUnreapedIsRemovedByTheNextSave) {
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"NEXT.DAT"});
     waitpid(maker, nullptr, 0);
+}
+
+TEST_F(DosFiles, AFileReplacedByARenameOverItsNameNeverLooksMissing) {
+    // Another program saves the name again and again, as a save does: a
+    // whole file beside it, renamed over the old one. Whenever the name is
+    // asked for it holds a file, old or new.
+    WriteHostFile(drives.start / "MINE.VTL", "first\r\n");
+    std::atomic<bool> stop = false;
+    std::thread saver([&] {
+        const std::string beside = (drives.start / "MINE.NEW").string();
+        const std::string name = (drives.start / "MINE.VTL").string();
+        for (int i = 0; !stop; ++i) {
+            WriteHostFile(beside, "saved " + std::to_string(i) + "\r\n");
+            std::rename(beside.c_str(), name.c_str());
+        }
+    });
+    int missing = 0, unopened = 0, unread = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (!FileExists("MINE.VTL")) ++missing;
+        TextFile file;
+        OpenTextFile(file, "MINE.VTL");
+        if (IoResult() != 0) {
+            ++unopened;
+            continue;
+        }
+        const std::string line = ReadTextLine(file).Str();
+        if (line != "first" && line.rfind("saved ", 0) != 0) ++unread;
+        CloseTextFile(file);
+    }
+    stop = true;
+    saver.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(unopened, 0);
+    EXPECT_EQ(unread, 0);
 }
 
 TEST(DosFileErrors, AFullDiskIsWriteError101AtTheWriteAndTheOldFileStays) {

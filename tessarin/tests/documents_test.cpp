@@ -50,6 +50,22 @@ std::string Padded(std::string text) {
     return text;
 }
 
+// A small document whose lines of 255 and 300 characters once sent the
+// reader back before them: shown and printed for ever.
+std::vector<std::string> LongLinedLines() {
+    std::vector<std::string> lines(100, "x");
+    lines.push_back(std::string(255, 'A'));
+    lines.push_back(std::string(300, 'B'));
+    lines.insert(lines.end(), 100, "C");
+    return lines;
+}
+std::string LongLinedDocument() {
+    std::string text;
+    for (const std::string& line : LongLinedLines())
+        text += line + "\r\n";
+    return text;
+}
+
 TEST_F(DocumentTest, APageShowsTwentyOneLinesInItsWindowWithThePrompt) {
     const std::vector<Snapshot> pages = View(NumberedLines(21), {Plain('x')});
     ASSERT_EQ(pages.size(), 1u);
@@ -103,6 +119,24 @@ TEST_F(DocumentTest, LongLinesShowTheirFirst76AndOddLineEndsStillEndLines) {
     EXPECT_EQ(TextRow(pages[0], 5).substr(0, 3), "nul");
     EXPECT_EQ(TextRow(pages[0], 6), Padded("no end"));
     EXPECT_EQ(TextRow(pages[0], 7), Padded(""));
+}
+
+TEST_F(DocumentTest, ADocumentWithLinesOfTwoHundredFiftyFiveAndMoreShowsOnceAndEnds) {
+    // A reader that went back would page on for ever; the guard ends that.
+    const testdrives::HangGuard guard(60);
+    const std::vector<std::string> lines = LongLinedLines();
+    const int pageCount = (static_cast<int>(lines.size()) + 20) / 21;
+    const std::vector<Snapshot> pages =
+        View(LongLinedDocument(), std::vector<Key>(pageCount, Space));
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(pageCount));
+    std::vector<std::string> shown, expected;
+    for (const Snapshot& page : pages)
+        for (int line = 1; line <= 21 && shown.size() < lines.size(); ++line)
+            shown.push_back(TextRow(page, line));
+    for (const std::string& line : lines)
+        expected.push_back(Padded(line.substr(0, 76)));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(TextRow(pages.back(), lines.size() % 21 + 1), Padded(""));
 }
 
 std::string ScreenTextOf(const Snapshot& s) {
@@ -204,7 +238,9 @@ const PrinterBackend CapturingPrinter{"capture", [](const char*) { return true; 
                                           return true;
                                       },
                                       [](const char* bytes, std::size_t count) {
-                                          printed.append(bytes, count);
+                                          // Bounded, for a document printed for ever.
+                                          if (printed.size() < (std::size_t{1} << 24))
+                                              printed.append(bytes, count);
                                           return true;
                                       },
                                       [] {
@@ -253,6 +289,25 @@ TEST_F(PrintTest, LongDocumentsAndEmptyOnesPrintPageByPage) {
     printed.clear();
     PrintDocument("Caromy");
     EXPECT_EQ(printed, "\r\n\r\n\r\n\f");
+}
+
+TEST_F(PrintTest, ADocumentWithLinesOfTwoHundredFiftyFivePrintsOnceSixtyLinesAPage) {
+    const testdrives::HangGuard guard(60);
+    Put("VORTLE.DOC", LongLinedDocument());
+    ShowLauncherScreen();
+    PrintDocument("Vortle");
+    std::string expected = "\r\n\r\n";
+    int onPage = 0;
+    for (const std::string& line : LongLinedLines()) {
+        expected += line.substr(0, 255) + "\r\n";
+        if (++onPage == 60) {
+            expected += "\f\r\n\r\n";
+            onPage = 0;
+        }
+    }
+    expected += "\f";
+    EXPECT_EQ(printed.size(), expected.size());
+    EXPECT_EQ(printed, expected);
 }
 
 int OpenDescriptors() {

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "platform/dos/disk_sync.h"
 #include "vortle/colours.h"
 #include "vortle/settings.h"
 
@@ -213,6 +215,30 @@ TEST_F(VortleSetups, AFailedSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(HostNames(), std::vector<std::string>{"OLD.VTL"}) << c.name;
         std::filesystem::remove_all(OnC("OLD.VTL"));
     }
+}
+
+TEST_F(VortleSetups, ASaveWhoseFileCannotReachTheDiskFailsAndKeepsTheOldFile) {
+    // The disk takes the bytes and then cannot keep them: the file must not
+    // take the name, or a crash soon after could leave the name empty.
+    const std::string old = "the user's old setup, 61 bytes long, which must stay whole";
+    WriteHostFile(OnC("OLD.VTL"), old);
+    struct FailingSync {
+        FailingSync() {
+            SetDiskSync([](int) {
+                errno = EIO;
+                return -1;
+            });
+        }
+        ~FailingSync() { SetDiskSync(nullptr); }
+    } failing;
+    KeyScript script;
+    script << Then("old") << Enter << Look() << Plain('y') << Look() << Esc;
+    const auto looks = script.Run(SaveSetup);
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_NE(RowWith(looks[0], "FILE EXISTS: Replace?"), 0);
+    EXPECT_NE(RowWith(looks[1], "SORRY! Can't Close old.VTL"), 0);
+    EXPECT_EQ(ReadHostFile(OnC("OLD.VTL")), old);
+    EXPECT_EQ(HostNames(), std::vector<std::string>{"OLD.VTL"});
 }
 
 TEST_F(VortleSetups, ADottedNameAsksAboutTheFileItWouldReplace) {

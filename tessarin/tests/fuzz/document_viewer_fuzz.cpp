@@ -13,9 +13,9 @@
 
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/printer.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/dos/printer.h"
 #include "platform/testing/testing.h"
 #include "tessarin/documents.h"
 #include "tessarin/tessarin.h"
@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocumentPrinter("A:\\FUZZ.DOC");
     if (printed.size() < 5 || printed.back() != '\f' || printed.compare(0, 4, "\r\n\r\n") != 0)
         std::abort();
+    // The document is read once: every printed line is at most its own
+    // bytes and a CR LF, every line but the last took a line end of the
+    // file, and each page adds a form feed and two empty lines.
+    if (printed.size() > 8 + 3 * (size + 1)) std::abort();
     // Page by page: two empty lines first, at most 62 line ends; a form
     // feed of the document's own goes to the printer as it is.
     const bool ownFormFeeds = std::memchr(data, '\f', size) != nullptr;
