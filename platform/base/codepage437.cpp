@@ -79,6 +79,31 @@ void AppendUtf8(std::string& out, char32_t u) {
     }
 }
 
+bool DecodeUtf8(std::string_view utf8, std::u32string& chars) {
+    chars.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const uint8_t lead = static_cast<uint8_t>(utf8[i]);
+        const std::size_t extra = lead < 0x80   ? 0
+                                  : lead < 0xC2 ? 4
+                                  : lead < 0xE0 ? 1
+                                  : lead < 0xF0 ? 2
+                                  : lead < 0xF5 ? 3
+                                                : 4;
+        if (extra > 3 || i + extra >= utf8.size()) return false;
+        char32_t u = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const uint8_t next = static_cast<uint8_t>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            u = (u << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (u < least[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        chars.push_back(u);
+        i += extra + 1;
+    }
+    return true;
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
     for (char c : text)

@@ -14,5 +14,8 @@ char16_t DisplayableUnicodeOfCp437(uint8_t c);
 int Cp437OfUnicode(char32_t u);
 
 void AppendUtf8(std::string& out, char32_t u);
+// The characters of well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF); false for any other bytes.
+bool DecodeUtf8(std::string_view utf8, std::u32string& chars);
 // Screen bytes as UTF-8 text, through DisplayableUnicodeOfCp437.
 std::string Cp437ToUtf8(std::string_view text);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/kernel_beneath.h"
@@ -198,26 +199,49 @@ std::string FindIgnoringCase(const std::string& root, const std::string& directo
     return best;
 }
 
+// A blank at either end of a name or an extension is the padding of its
+// directory entry, no part of the name.
+std::string_view TrimBlanks(std::string_view part) {
+    while (!part.empty() && part.front() == ' ')
+        part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ')
+        part.remove_suffix(1);
+    return part;
+}
+
 // The name DOS made of a typed one: upper case, at most eight characters,
 // then at most three of extension after the first dot (a second dot ends
-// it), so MY.SET.VTL is MY.SET and VERYLONGNAME.VTL is VERYLONG.VTL. Empty
-// for a name DOS could not make: no name before the dot, or a wildcard or
-// a character DOS never allowed in a name.
+// it), so MY.SET.VTL is MY.SET and VERYLONGNAME.VTL is VERYLONG.VTL; the
+// blanks around each part are dropped. Empty for a name DOS could not
+// make: no name before the dot, or a character that is no name's.
 std::string DosMadeName(std::string_view typed) {
-    static constexpr std::string_view refused = "*?\"<>|+=;,[]:";
-    for (char c : typed)
-        if (static_cast<unsigned char>(c) < 0x20 || refused.find(c) != std::string_view::npos)
-            return {};
     const std::size_t dot = typed.find('.');
-    const std::string_view base = typed.substr(0, std::min<std::size_t>(dot, 8));
+    for (char c : typed)
+        if (c != '.' && !IsDosNameCharacter(c)) return {};
+    const std::string_view base = TrimBlanks(TrimBlanks(typed.substr(0, dot)).substr(0, 8));
     if (base.empty()) return {};
     std::string made = UpperCaseAscii(base);
     if (dot != std::string_view::npos) {
         std::string_view ext = typed.substr(dot + 1);
-        ext = ext.substr(0, std::min<std::size_t>(ext.find('.'), 3));
+        ext = TrimBlanks(TrimBlanks(ext.substr(0, ext.find('.'))).substr(0, 3));
         if (!ext.empty()) made += "." + UpperCaseAscii(ext);
     }
     return made;
+}
+
+bool HasHighByte(std::string_view name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The host name in a directory of the drive that a DOS name stands for:
+// its host form, or the code page bytes as they are, the form names of
+// letters beyond ASCII were once written in.
+std::string FindDosName(const std::string& root, const std::string& directory,
+                        std::string_view dosName) {
+    std::string found = FindIgnoringCase(root, directory, HostNameOfDosName(dosName));
+    if (found.empty() && HasHighByte(dosName)) found = FindIgnoringCase(root, directory, dosName);
+    return found;
 }
 
 // The host directory of a DOS drive letter, or nullptr for a drive the
@@ -310,20 +334,51 @@ std::string UpperCaseAscii(std::string_view text) {
     return upper;
 }
 
+bool IsDosNameCharacter(char c) {
+    static constexpr std::string_view allowed = " !#$%&'()-@^_`{}~";
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= '0' && c <= '9') || allowed.find(c) != std::string_view::npos;
+}
+
 bool IsDosFileName(std::string_view name) {
-    static constexpr std::string_view allowed = "!#$%&'()-@^_`{}~";
     const std::size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
     const std::string_view ext =
         dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
     if (dot != std::string_view::npos && ext.empty()) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            const bool alnum =
-                (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-            if (!alnum && allowed.find(c) == std::string_view::npos) return false;
-        }
+    for (std::string_view part : {base, ext}) {
+        if (TrimBlanks(part).size() != part.size()) return false;
+        if (!std::all_of(part.begin(), part.end(), IsDosNameCharacter)) return false;
+    }
+    return true;
+}
+
+std::string HostNameOfDosName(std::string_view dosName) {
+    std::string host;
+    for (char c : dosName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            host += c;
+        else
+            AppendUtf8(host, UnicodeOfCp437(byte));
+    }
+    return host;
+}
+
+bool DosNameOfHostName(std::string_view hostName, std::string& dosName) {
+    std::u32string characters;
+    if (!DecodeUtf8(hostName, characters)) {
+        dosName = hostName;
+        return true;
+    }
+    dosName.clear();
+    for (char32_t u : characters) {
+        const int byte = u < 0x80 ? static_cast<int>(u) : Cp437OfUnicode(u);
+        if (u >= 0x80 && byte < 0x80) return false;
+        dosName += static_cast<char>(byte);
+    }
     return true;
 }
 
@@ -361,15 +416,15 @@ bool DrivePathOf(std::string_view dosPath, DrivePath& path) {
         // A host name of any length is found as it is; a name that is not
         // there is the one DOS would have made, looked up and created the
         // same way by every file service.
-        std::string found = missing ? std::string{} : FindIgnoringCase(root, directory, component);
+        std::string found = missing ? std::string{} : FindDosName(root, directory, component);
         if (found.empty()) {
             const std::string made = DosMadeName(component);
             if (made.empty()) return false;
             if (!missing && !SameIgnoringCase(made, component))
-                found = FindIgnoringCase(root, directory, made);
+                found = FindDosName(root, directory, made);
             if (found.empty()) {
                 missing = true;
-                found = made;
+                found = HostNameOfDosName(made);
             }
         }
         resolved.push_back(std::move(found));

@@ -1,7 +1,9 @@
 // Directory search with DOS wildcards over a host directory. Only names DOS
-// could hold are offered, upper-cased, in sorted order so that a listing is
-// the same on every run. Host dot-files are never valid 8.3 names, so they
-// stay out of every search: nothing is ever offered as hidden.
+// could hold are offered, by the rule the names a file service makes
+// follow, so whatever is saved is listed; they are offered as their DOS
+// names, upper-cased, in sorted order so that a listing is the same on
+// every run. Host dot-files are never valid 8.3 names, so they stay out of
+// every search: nothing is ever offered as hidden.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,8 +87,11 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
     std::vector<Found> found;
     while (dirent* entry = readdir(d)) {
         const std::string_view hostName = entry->d_name;
-        if (labelOnly || namePattern.empty() || !IsDosFileName(hostName)) continue;
-        if (!Matches(wanted, PlacesOf(hostName, false))) continue;
+        std::string dosName;
+        if (labelOnly || namePattern.empty() || !DosNameOfHostName(hostName, dosName) ||
+            !IsDosFileName(dosName))
+            continue;
+        if (!Matches(wanted, PlacesOf(dosName, false))) continue;
         // A link is listed as what it leads to, and not at all when that
         // lies off the drive.
         struct stat e;
@@ -115,7 +120,7 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
         const uint32_t size = static_cast<uint32_t>(
             std::min<uint64_t>(S_ISREG(e.st_mode) ? static_cast<uint64_t>(e.st_size) : 0,
                                std::numeric_limits<uint32_t>::max()));
-        found.push_back({UpperCaseAscii(hostName), std::string(hostName), attribute, size});
+        found.push_back({UpperCaseAscii(dosName), std::string(hostName), attribute, size});
     }
     closedir(d);
 

@@ -22,6 +22,8 @@ class DosPaths : public ::testing::Test {
         WriteHostFile(drives.disk / "VORTLE.EXE", "x");
         WriteHostFile(drives.disk / "SETS" / "Mine.vtl", "x");
         WriteHostFile(drives.start / "docs" / "Readme.TXT", "x");
+        WriteHostFile(drives.start / "OLD\x82.VTL", "x"); // a name of raw code page bytes
+        WriteHostFile(drives.start / "Caf\u00e9.vtl", "x");
         drives.StartMachine();
     }
     std::string Mapped(std::string_view dosPath) {
@@ -51,10 +53,44 @@ TEST_F(DosPaths, MapOntoTheDiskAndStartDirectories) {
         {"C:\\MY.SET.VTL", c + "/MY.SET"},
         {"A:\\SETS\\VERYLONGNAME.vtl", a + "/SETS/VERYLONG.VTL"},
         {"A:\\NewDir\\..\\sets\\MINE.VTL", a + "/SETS/Mine.vtl"},
+        // A letter beyond ASCII is its character's UTF-8 on the host; a name
+        // stored as the raw byte is still found.
+        {"caf\x82.VTL", c + "/Caf\u00e9.vtl"},
+        {"new\x82\x8a\x81", c + "/NEW\u00e9\u00e8\u00fc"},
+        {"old\x82.vtl", c + "/OLD\x82.VTL"},
+        {" a b .v ", c + "/A B.V"},
+        {"del\x7f", "(no host path)"},
         {"", c},
     };
     for (const auto& k : cases)
         EXPECT_EQ(Mapped(k.dos), k.host) << k.dos;
+}
+
+TEST(DosHostNames, EveryCodePageLetterComesBackAndOtherBytesStayAsTheyAre) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string dos = "N" + std::string(1, static_cast<char>(byte));
+        std::string back;
+        EXPECT_TRUE(DosNameOfHostName(HostNameOfDosName(dos), back)) << byte;
+        EXPECT_EQ(back, dos) << byte;
+    }
+    const struct {
+        const char* host;
+        const char* dos; // nullptr: no DOS name
+    } cases[] = {
+        {"caf\xc3\xa9.vtl", "caf\x82.vtl"}, // UTF-8 of the letter
+        {"CAF\x82.VTL", "CAF\x82.VTL"},     // raw bytes, no UTF-8
+        {"\xc0\x81", "\xc0\x81"},           // an overlong form is no UTF-8
+        {"\xed\xa0\x80", "\xed\xa0\x80"},   // nor is a surrogate
+        {"\xe2\x82", "\xe2\x82"},           // nor a cut sequence
+        {"\xe6\x97\xa5.vtl", nullptr},      // a character code page 437 lacks
+    };
+    for (const auto& k : cases) {
+        std::string dos;
+        EXPECT_EQ(DosNameOfHostName(k.host, dos), k.dos != nullptr) << k.host;
+        if (k.dos != nullptr) {
+            EXPECT_EQ(dos, k.dos) << k.host;
+        }
+    }
 }
 
 TEST_F(DosPaths, DrivesTheMachineDoesNotHaveNameNothing) {

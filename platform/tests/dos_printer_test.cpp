@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dospath.h"
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/drives.h"
@@ -94,6 +95,83 @@ uint16_t UncheckedWrite(std::string_view line) {
     const uint16_t code = IoResult();
     SetIoChecking(true);
     return code;
+}
+
+// A printer file named on drive C: is reached as every file of the drive
+// is: through links only as far as they stay on the drive, once with the
+// kernel resolving beneath the drive and once walking the path by hand.
+TEST_F(DosPrinter, APrinterFileOnDriveCNeverWritesOffTheDriveThroughALink) {
+    const std::filesystem::path outside = MakeTempDirectory("outside");
+    const std::string up = "../" + outside.filename().string();
+    const struct {
+        const char* setting;
+        const char* link;
+        std::string target;
+        bool prints; // into a file of its own on C:, the link replaced
+    } cases[] = {
+        {"LPT1.PRN", "LPT1.PRN", (outside / "SECRET.PRN").string(), true},
+        {"LPT1.PRN", "lpt1.prn", up + "/SECRET.PRN", true},
+        {"LPT1.PRN", "LPT1.PRN", (outside / "NEW.PRN").string(), true}, // dangling
+        {"LPT1.PRN", "LPT1.PRN", up + "/NEW.PRN", true},
+        {"LPT1.PRN", "LPT1.PRN", "LPT1.PRN", true}, // a ring
+        {"PRDIR\\P.PRN", "PRDIR", outside.string(), false},
+        {"PRDIR\\P.PRN", "PRDIR", up, false},
+    };
+    for (const bool walk : {false, true}) {
+        ResolveBeneathByWalking(walk);
+        for (const auto& k : cases) {
+            const std::string label = k.target + (walk ? " walking" : " by kernel");
+            std::filesystem::remove_all(outside);
+            std::filesystem::remove_all(drives.start);
+            WriteHostFile(outside / "SECRET.PRN", "secret");
+            std::filesystem::create_directories(drives.start);
+            std::filesystem::create_symlink(k.target, drives.start / k.link);
+            StartWithPrinter(k.setting);
+            EXPECT_EQ(PortIn(ParallelPortBase + 1) == PrinterStatusReady, k.prints) << label;
+            EXPECT_EQ(UncheckedWrite("page"), k.prints ? 0 : DeviceWriteFault) << label;
+            ClosePrinter();
+            if (k.prints) {
+                EXPECT_FALSE(std::filesystem::is_symlink(drives.start / k.link)) << label;
+                EXPECT_EQ(ReadHostFile(drives.start / k.link), "page\r\n") << label;
+            }
+            EXPECT_EQ(ReadHostFile(outside / "SECRET.PRN"), "secret") << label;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
+                                    std::filesystem::directory_iterator()),
+                      1)
+                << label;
+        }
+    }
+    ResolveBeneathByWalking(false);
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(DosPrinter, ALinkOnDriveCAndADeviceOrPipeNamedOnPurposeStillPrint) {
+    WriteHostFile(drives.start / "SUB" / "REAL.PRN", "before|");
+    std::filesystem::create_symlink("SUB/REAL.PRN", drives.start / "LPT1.PRN");
+    StartWithPrinter("LPT1.PRN");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    EXPECT_EQ(UncheckedWrite("after"), 0);
+    ClosePrinter();
+    EXPECT_EQ(ReadHostFile(drives.start / "SUB" / "REAL.PRN"), "before|after\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(drives.start / "LPT1.PRN"));
+
+    StartWithPrinter("/dev/null");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    EXPECT_EQ(UncheckedWrite("gone"), 0);
+    ClosePrinter();
+
+    // A pipe on the drive, named by its DOS name.
+    ASSERT_EQ(mkfifo((drives.start / "PRN.FIF").c_str(), 0600), 0);
+    const int reader = open((drives.start / "PRN.FIF").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    StartWithPrinter("prn.fif");
+    EXPECT_EQ(PortIn(ParallelPortBase + 1), PrinterStatusReady);
+    EXPECT_EQ(UncheckedWrite("piped"), 0);
+    ClosePrinter();
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got, 7), "piped\r\n");
+    close(reader);
 }
 
 TEST_F(DosPrinter, APipeWithoutAReaderIsAPrinterThatDoesNotAnswerAndNeverWaits) {

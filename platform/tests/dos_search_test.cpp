@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/drives.h"
 #include "platform/dos/dos.h"
+#include "platform/testing/drives.h"
 
 using namespace testdrives;
 
@@ -14,9 +14,8 @@ class DosFileSearch : public ::testing::Test {
   protected:
     TemporaryDrives drives;
     void SetUp() override {
-        for (const char* name :
-             {"B.VTL", "a.vtl", "C.TXT", "README", "LONGNAME123.VTL", ".hidden.vtl", "two.dots.vtl",
-              "x y.vtl", "dup.vtl", "DUP.VTL", "LONG.VTLX"})
+        for (const char* name : {"B.VTL", "a.vtl", "C.TXT", "README", "LONGNAME123.VTL",
+                                 ".hidden.vtl", "two.dots.vtl", "dup.vtl", "DUP.VTL", "LONG.VTLX"})
             WriteHostFile(drives.disk / name, "1234");
         std::filesystem::create_directories(drives.disk / "SUB.VTL");
         std::filesystem::create_directories(drives.disk / "other");
@@ -92,6 +91,45 @@ TEST_F(DosFileSearch, TheRecordHoldsAttributeAndSize) {
     EXPECT_EQ(record.attribute, AttributeArchive | AttributeReadOnly);
     StartFileSearch("A:\\SUB.VTL", AttributeAnyFile, record);
     EXPECT_EQ(record.attribute, AttributeDirectory);
+}
+
+// One rule for the names a file service makes and the names a search
+// offers: what a program saved is listed, and what is listed opens.
+TEST_F(DosFileSearch, EveryNameMadeIsListedAndEveryNameListedOpens) {
+    const struct {
+        const char* typed;
+        const char* host; // as a file manager shows it
+        const char* listed;
+    } made[] = {
+        {"a b.vtl", "A B.VTL", "A B.VTL"},
+        {" pad .v ", "PAD.V", "PAD.V"},
+        {"caf\x82.vtl", "CAF\u00e9.VTL", "CAF\x82.VTL"},
+        {"\x8a\x81", "\u00e8\u00fc", "\x8a\x81"},
+        {"plain.vtl", "PLAIN.VTL", "PLAIN.VTL"},
+    };
+    std::filesystem::create_directories(drives.start / "MADE");
+    SetIoChecking(false);
+    for (const auto& k : made) {
+        RecordFile file;
+        CreateRecordFile(file, std::string("C:\\MADE\\") + k.typed, 1);
+        WriteRecord(file, "x");
+        CloseRecordFile(file);
+        EXPECT_EQ(IoResult(), 0) << k.typed;
+        EXPECT_TRUE(std::filesystem::exists(drives.start / "MADE" / k.host)) << k.typed;
+    }
+    // Stored before names were written as UTF-8: the code page bytes as they
+    // are. Of UTF-8 only what code page 437 has is a DOS name.
+    for (const char* stored :
+         {"\x82T\x82.VTL", "\u65e5.VTL", "del\x7f.vtl", " lead.vtl", "trail .vtl", "dot. vtl"})
+        WriteHostFile(drives.start / "MADE" / stored, "x");
+    uint16_t end = 0;
+    const Names listed = Search("C:\\MADE\\*.*", AttributeAnyFile, end);
+    EXPECT_EQ(listed,
+              (Names{"A B.VTL", "CAF\x82.VTL", "PAD.V", "PLAIN.VTL", "\x82T\x82.VTL", "\x8a\x81"}));
+    for (const std::string& name : listed)
+        EXPECT_TRUE(FileExists("C:\\MADE\\" + name)) << name;
+    // A blank inside a name stays one name: no file of its first part.
+    EXPECT_EQ(Search("C:\\MADE\\A.*", AttributeAnyFile, end), Names{});
 }
 
 } // namespace

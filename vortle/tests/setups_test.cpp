@@ -284,6 +284,49 @@ TEST_F(VortleSetups, ASaveTouchesNoOtherNameBesideItsOwn) {
     std::filesystem::remove_all(outside);
 }
 
+TEST_F(VortleSetups, EveryNameSavedIsListedAndLoadsBack) {
+    const struct {
+        const char* typed;
+        const char* host; // as a file manager shows it
+    } names[] = {
+        {"a b", "A B.VTL"},
+        {"caf\x82", "CAF\u00e9.VTL"},
+        {"plain", "PLAIN.VTL"},
+    };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        Vortle.settings.Average = static_cast<int16_t>(100 + i);
+        Save(names[i].typed);
+        EXPECT_TRUE(std::filesystem::exists(OnC(names[i].host))) << names[i].typed;
+    }
+    // A setup stored when such names were the code page's raw bytes.
+    WriteHostFile(OnC("OLD\x82.VTL"), DistinctRecord());
+    KeyScript script;
+    script << Look() << Space;
+    const auto looks = script.Run(ListSetups);
+    ASSERT_EQ(looks.size(), 1u);
+    const struct {
+        const char* shown;
+        int average;
+    } listed[] = {
+        {"     A B.VTL", 100},
+        {"    CAF\x82.VTL", 101},
+        {"    OLD\x82.VTL", -2},
+        {"   PLAIN.VTL", 102},
+    };
+    // Each name as the listing shows it loads the setup saved under it.
+    for (int row = 4; const auto& k : listed) {
+        const std::string shown = looks[0].Text(7, row++, 12);
+        EXPECT_EQ(shown, k.shown);
+        SetupRecord record{};
+        EXPECT_EQ(
+            ReadSetupFile(SetupPathOf(String255(shown.substr(shown.find_first_not_of(' ')))).View(),
+                          record),
+            SetupLoaded)
+            << shown;
+        EXPECT_EQ(record.settings.Average, k.average) << shown;
+    }
+}
+
 TEST_F(VortleSetups, ASaveOverAFileOfAnotherCaseReplacesItInPlace) {
     WriteHostFile(OnC("mine.vtl"), DistinctRecord());
     EXPECT_TRUE(SaveAskedAboutReplacing("Mine", 'y'));
