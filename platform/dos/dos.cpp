@@ -80,18 +80,6 @@ bool IsReadOnlyFile(const struct stat& s) {
     return (s.st_mode & 0222) == 0;
 }
 
-// What an entry of the drive is, the links in its path followed as far as
-// they stay on the drive. False, with errno, for an entry that is not there.
-bool LookAt(const DrivePath& path, struct stat& s) {
-    const int fd = OpenBeneath(path, O_PATH);
-    if (fd < 0) return false;
-    const bool looked = fstat(fd, &s) == 0;
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return looked;
-}
-
 // The DOS code that keeps a file service off an entry that is there, or 0
 // for a regular file it may use. Only regular files are files: a pipe or a
 // device found by a DOS name is a file that is not there.

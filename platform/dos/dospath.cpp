@@ -327,6 +327,16 @@ int OpenBeneath(const DrivePath& path, int flags, mode_t mode) {
     return OpenBeneath(path.root, path.relative, flags, mode);
 }
 
+bool LookAt(const DrivePath& path, struct stat& s) {
+    const int fd = OpenBeneath(path, O_PATH);
+    if (fd < 0) return false;
+    const bool looked = fstat(fd, &s) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return looked;
+}
+
 std::string UpperCaseAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)

@@ -30,18 +30,6 @@ bool IsHostPath(const char* setting) {
 // answer, and a device that is not ready says so at once.
 constexpr int PrinterFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-// What the printer file's name on its drive is, the links in its path
-// followed as far as they stay on the drive. False, with errno, for a name
-// that names nothing there: missing, or a link that leads off the drive or
-// round in a ring.
-bool LookOnDrive(const DrivePath& path, struct stat& s) {
-    const int fd = OpenBeneath(path, O_PATH);
-    if (fd < 0) return false;
-    const bool looked = fstat(fd, &s) == 0;
-    close(fd);
-    return looked;
-}
-
 bool NamesNothing(int error) {
     return error == ENOENT || error == ELOOP;
 }
@@ -102,7 +90,7 @@ bool DrivePathReady(const char* setting) {
     DrivePath path;
     if (!DrivePathOf(setting, path)) return false;
     struct stat s;
-    if (LookOnDrive(path, s)) {
+    if (LookAt(path, s)) {
         if (S_ISDIR(s.st_mode)) return false;
         const int fd = OpenBeneath(path, PrinterFlags);
         if (S_ISFIFO(s.st_mode)) return AskPipe(fd);
