@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "frostlin/flow.h"
 #include "frostlin/frostlin.h"
+#include "platform/dos/random.h"
 #include "platform/machine/machine.h"
 #include "platform/video/graphics.h"
 
@@ -223,6 +224,50 @@ TEST_F(FrostlinGrowth, FinishingGenerationsOfSplittingBlocksDrawNothing) {
         const GrowthTip now = Frostlin.figure.LiveTips[i];
         ASSERT_TRUE(now.X == tips[i].X && now.Y == tips[i].Y && now.Heading == tips[i].Heading)
             << "tip " << i + 1;
+    }
+}
+
+// FinishFigure draws c = RandomBelow(2 * total) and then one finishing
+// generation for each of c, c - 1, ... down to total div 3, that one
+// included: c - total div 3 + 1 of them, or none when c starts below. With
+// Straight weighted alone every finishing generation is a step straight on,
+// so the up arm's length above the cross counts them.
+struct FinishCase {
+    int16_t straight, leftTurn; // the other blocks weigh nothing
+};
+
+TEST_F(FrostlinGrowth, FinishingDrawsOneGenerationForEveryCountDownToATotalsThird) {
+    // Totals 0 (a Straight balanced by a negative Left Turn: c is 0, the
+    // third 0, so exactly one), 1, 3 and 7 (thirds 0, 1 and 2).
+    const FinishCase cases[] = {{1, -1}, {1, 0}, {3, 0}, {7, 0}};
+    for (const FinishCase& f : cases) {
+        UseProportions(f.straight, f.leftTurn, 0, 0, 0, 0);
+        const int16_t total = Frostlin.settings.ProportionTotal;
+        const int range = std::max(2 * total, 1);
+        // A seed for every c the draw can give.
+        std::vector<int> seedFor(range, -1);
+        for (int seed = 0, found = 0; found < range && seed < 10000; ++seed) {
+            SeedRandomWith(seed);
+            const int c = RandomBelow(static_cast<uint16_t>(2 * total));
+            if (seedFor[c] < 0) {
+                seedFor[c] = seed;
+                ++found;
+            }
+        }
+        for (int c = 0; c < range; ++c) {
+            SCOPED_TRACE(testing::Message() << "total " << total << ", c " << c);
+            ASSERT_GE(seedFor[c], 0);
+            const int expected = std::max(0, c - total / 3 + 1);
+            ReleaseFigure();
+            NewFigure();
+            SeedRandomWith(seedFor[c]);
+            FinishFigure();
+            EXPECT_EQ(Frostlin.figure.LiveTips[0].Y, 168 - 3 * expected);
+            int arm = 0;
+            while (AreaPixel(314, 167 - arm) != 0)
+                ++arm;
+            EXPECT_EQ(arm, 3 * expected);
+        }
     }
 }
 

@@ -14,6 +14,7 @@ struct Governor {
     uint64_t pending = 0;  // charged since the last look at the clock
     uint64_t origin = 0;   // real time that virtual time 0 stands for
     uint64_t virtualNow = 0;
+    bool virtualOnly = false; // the clock never looks at real time, nothing sleeps
 };
 
 Governor governor;
@@ -32,6 +33,7 @@ void Prepare() {
     if (governor.scale == 0) governor.scale = 1;
     governor.origin = RealNow();
     governor.virtualNow = 0;
+    governor.virtualOnly = false;
 }
 
 // Look at the clock only every couple of virtual milliseconds, so the
@@ -50,6 +52,7 @@ namespace {
 void LookAtTheClock() {
     governor.virtualNow += governor.pending * governor.scale / 1024;
     governor.pending = 0;
+    if (governor.virtualOnly) return;
     const uint64_t real = RealNow() - governor.origin;
     if (governor.virtualNow > real) {
         PauseFor(governor.virtualNow - real);
@@ -73,8 +76,35 @@ void SettleGovernor() {
 
 void ResyncGovernor() {
     if (governor.generation != MachineGeneration() || governor.off) return;
+    if (governor.virtualOnly) return LookAtTheClock();
     governor.pending = 0;
     governor.virtualNow = RealNow() - governor.origin;
+}
+
+void WaitOnTheClock(uint64_t nanoseconds) {
+    const bool paces = GovernorPaces();
+    const bool prepared = governor.generation == MachineGeneration();
+    if (prepared && governor.virtualOnly) {
+        LookAtTheClock();
+        governor.virtualNow += nanoseconds;
+        return;
+    }
+    if (paces) LookAtTheClock();
+    PauseFor(nanoseconds);
+    if (paces)
+        ResyncGovernor();
+    else if (prepared)
+        governor.virtualNow += nanoseconds; // unpaced, the clock is the waits alone
+}
+
+uint64_t VirtualNanoseconds() {
+    if (governor.generation != MachineGeneration()) return 0;
+    return governor.virtualNow + governor.pending * governor.scale / 1024;
+}
+
+void RunOnVirtualTimeOnly() {
+    GovernorPaces(); // the machine's clock, not the last one's
+    governor.virtualOnly = true;
 }
 
 bool GovernorPaces() {

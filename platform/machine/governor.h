@@ -12,6 +12,16 @@ void ChargeTime(uint64_t nanoseconds);
 void SettleGovernor();
 // Forgets any debt, e.g. after the program waited for a key.
 void ResyncGovernor();
+// The program waits this long (WaitMilliseconds): what was charged is paid
+// off first, and afterwards the clock picks up real time again.
+void WaitOnTheClock(uint64_t nanoseconds);
+// The machine's virtual clock: nanoseconds charged and waited since it came
+// up. Unpaced (VPC_SPEED=max) charges count nothing and only waits move it.
+uint64_t VirtualNanoseconds();
+// For tests: until this machine goes, the clock moves only by what is
+// charged and waited and nothing sleeps, so a test reads on the clock what
+// a minute's wait or an hour of pixels cost without taking that long.
+void RunOnVirtualTimeOnly();
 // False when the governor is off for this machine (VPC_SPEED=max): charges
 // then change nothing, and the hot paths may skip them.
 bool GovernorPaces();

@@ -7,6 +7,7 @@
 #include "platform/dos/printer.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
+#include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
 #include "platform/video/console.h"
@@ -28,6 +29,14 @@ void StartTestMachine(void (*adjust)(MachineSettings&)) {
     SetIoChecking(true);
     ClearKeyboard();
     ResetConsole();
+}
+
+void StartPacedTestMachine() {
+    StartTestMachine([](MachineSettings& s) {
+        s.speedMax = false;
+        s.speed = 1;
+    });
+    RunOnVirtualTimeOnly();
 }
 
 uint8_t* TextCell(Machine& machine, int column, int row, int page) {

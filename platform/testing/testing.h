@@ -15,6 +15,9 @@ const char* BuildDiskDirectory();
 
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);
+// The same paced at a period PC's speed, on a clock of its own: charges and
+// waits move the machine's clock, and nothing sleeps them off.
+void StartPacedTestMachine();
 
 // The cell at (column, row), 1-based, of a colour text page (0 at segment
 // 0xB800, each next one a page on) in a machine's video RAM: the character,

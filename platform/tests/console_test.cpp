@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/testing/testing.h"
 #include "platform/video/bios.h"
@@ -145,6 +146,28 @@ TEST_F(Console, TheBellRingsWithoutWritingACell) {
     EXPECT_EQ(TheMachine().bellCount.load(), before + 1);
     EXPECT_EQ(ScreenText(1, 1, 1), " ");
     EXPECT_EQ(CursorColumn(), 1);
+}
+
+// A wait moves the machine's clock by its length, paced or not, and on the
+// tests' clock of its own a minute's wait is read there without being slept.
+TEST(ConsoleClock, AWaitMovesTheMachinesClockByItsLength) {
+    for (bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "paced" : "unpaced");
+        if (paced) {
+            StartPacedTestMachine();
+        } else {
+            StartTestMachine();
+            RunOnVirtualTimeOnly();
+        }
+        const uint64_t start = VirtualNanoseconds();
+        WaitMilliseconds(65535);
+        WaitMilliseconds(0);
+        EXPECT_EQ(VirtualNanoseconds() - start, 65535'000'000u);
+        // What the program did before the wait is paid too, when paced.
+        ChargeTime(3'000'000);
+        WaitMilliseconds(2);
+        EXPECT_EQ(VirtualNanoseconds() - start, 65535'000'000u + (paced ? 5'000'000 : 2'000'000));
+    }
 }
 
 TEST_F(Console, SelectingATextModeBlanksTheScreenAndResetsTheWindow) {

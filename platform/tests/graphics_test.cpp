@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/base/wrap16.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/fonts/graphics_fonts.h"
+#include "platform/machine/governor.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/testing.h"
 #include "platform/video/console.h"
@@ -350,6 +353,80 @@ TEST_F(Graphics_, AViewAreaMovesTheOriginAndClipsToItsBox) {
     SetViewArea(100, 50, 199, 149, true);
     DrawLineTo(0, 2);
     EXPECT_EQ(At(100, 52), 15);
+}
+
+// A pixel off the screen or outside the view changes nothing, whichever way
+// PlotPixel takes: the whole screen's shortcut, the view's inline clip, and
+// the full call the governor's pace sends every so many pixels to. Just past
+// the frame lie the palette and the rest of the machine record, just before
+// it the text pages, so the whole record is compared.
+struct PixelPathCase {
+    const char* name;
+    bool paced;
+    bool view;
+    bool clip;
+};
+
+TEST(GraphicsPixelPaths, APixelOffTheScreenOrOutsideTheViewChangesNothing) {
+    const PixelPathCase cases[] = {
+        {"whole screen", false, false, false},  {"whole screen, paced", true, false, false},
+        {"clipped view", false, true, true},    {"clipped view, paced", true, true, true},
+        {"unclipped view", false, true, false}, {"unclipped view, paced", true, true, false},
+    };
+    // Screen coordinates: just past every edge and corner, and far off.
+    const std::pair<int, int> offScreen[] = {
+        {-1, 0},    {640, 0},   {0, 350},    {640, 350},  {0, -1},
+        {-1, -1},   {639, 350}, {640, 349},  {-1, 349},   {32767, 32767},
+        {32767, 0}, {0, 32767}, {-32768, 0}, {0, -32768}, {-32768, -32768},
+    };
+    // View coordinates of the view below: just outside each of its sides.
+    const std::pair<int, int> offView[] = {
+        {-1, 0}, {100, 0}, {0, 100}, {100, 100}, {0, -1}, {-1, -1}, {99, 100}, {100, 99},
+    };
+    constexpr int ViewLeft = 100, ViewTop = 50;
+
+    for (const PixelPathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Paced on a clock of its own: the pace's sleeps would only make the test slow.
+        if (c.paced)
+            StartPacedTestMachine();
+        else
+            StartTestMachine();
+
+        std::vector<std::pair<int16_t, int16_t>> points;
+        const int dx = c.view ? ViewLeft : 0, dy = c.view ? ViewTop : 0;
+        for (auto [x, y] : offScreen)
+            points.push_back({Wrap16(x - dx), Wrap16(y - dy)});
+        if (c.clip)
+            for (auto [x, y] : offView)
+                points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+
+        for (auto [x, y] : points) {
+            SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ")");
+            // Afresh for every point, so its first pixel takes the full call.
+            ReturnToTextMode();
+            int16_t driver = EgaDriver, mode = EgaHighMode;
+            OpenGraphics(driver, mode);
+            if (c.view) SetViewArea(ViewLeft, ViewTop, ViewLeft + 99, ViewTop + 99, c.clip);
+            ASSERT_EQ(GraphicsError(), GraphicsOk);
+            ASSERT_EQ(ThePixelPath.wholeScreen != nullptr, !c.paced && !c.view);
+
+            const Machine& m = TheMachine();
+            const auto* record = reinterpret_cast<const uint8_t*>(&m);
+            const std::vector<uint8_t> before(record, record + sizeof m);
+            const uint64_t clock = VirtualNanoseconds();
+            // Enough pixels that a paced screen takes the full call more than once.
+            for (int i = 0; i < 300; ++i)
+                PlotPixel(x, y, 15);
+            const auto changed = std::mismatch(before.begin(), before.end(), record).first;
+            ASSERT_EQ(changed, before.end())
+                << "byte " << changed - before.begin() << " of the machine record changed, "
+                << changed - before.begin() - offsetof(Machine, frame) << " from the frame's start";
+            if (c.paced) {
+                EXPECT_GT(VirtualNanoseconds(), clock); // the pixels went through the pace
+            }
+        }
+    }
 }
 
 TEST_F(Graphics_, ClearViewAreaBlanksOnlyTheView) {

@@ -6,7 +6,6 @@
 #include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/pause.h"
 #include "platform/video/bios.h"
 
 namespace {
@@ -204,9 +203,7 @@ String255 ReadLine(uint8_t capacity) {
 }
 
 void WaitMilliseconds(uint16_t ms) {
-    SettleGovernor();
-    PauseFor(uint64_t{ms} * 1000000u);
-    ResyncGovernor();
+    WaitOnTheClock(uint64_t{ms} * 1000000u);
 }
 
 uint8_t StartupTextMode() {

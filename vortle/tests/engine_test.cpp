@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/base/keys.h"
+#include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "vortle/colours.h"
 
@@ -299,6 +300,39 @@ TEST_F(VortleEngine, GeneralRunWalksTheTableWithItsDelay) {
     }
     EXPECT_EQ(Vortle.EchoIndex, 4);
     EXPECT_TRUE(KeyWaiting()); // the key is left for the caller
+}
+
+// The delay reaches WaitMilliseconds as an unsigned 16-bit number: a
+// negative Delay Factor waits 65536 plus the value after every cycle of the
+// general and the bounded run. Read on the machine's clock, where a minute's
+// wait takes no time.
+struct DelayCase {
+    int16_t delay;
+    uint64_t milliseconds; // per cycle
+};
+
+TEST_F(VortleEngine, TheGeneralAndBoundedRunsWaitTheDelayAsUnsignedEveryCycle) {
+    const DelayCase cases[] = {
+        {-1, 65535}, {-100, 65436}, {-32768, 32768}, {32767, 32767}, {1, 1}, {0, 0},
+    };
+    RunOnVirtualTimeOnly();
+    EnterGraphicsScreen();
+    for (const DelayCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay);
+        Vortle.settings = {1536, 100, 1, 2, 1, c.delay};
+
+        PushKey(KeyWordForCharacter(' ')); // one cycle, then the key is seen
+        uint64_t start = VirtualNanoseconds();
+        RunGeneral();
+        ClearKeyboard();
+        EXPECT_EQ(Vortle.CyclesRun, 1u);
+        EXPECT_EQ(VirtualNanoseconds() - start, c.milliseconds * 1'000'000);
+
+        start = VirtualNanoseconds();
+        RunBounded(5); // two walkers: three cycles make the five plots
+        EXPECT_EQ(Vortle.CyclesRun, 3u);
+        EXPECT_EQ(VirtualNanoseconds() - start, 3 * c.milliseconds * 1'000'000);
+    }
 }
 
 TEST_F(VortleEngine, ClearEchoRingEmptiesEverySlot) {

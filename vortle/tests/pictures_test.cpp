@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "vortle/colours.h"
 
@@ -92,6 +93,38 @@ TEST_F(VortlePictures, AutoCycleSpaceStartsTheNextCycleAndTheWindowShowsTheLastN
     EXPECT_EQ(shown(33, 17), text(s.Straight));
     EXPECT_EQ(shown(58, 11), text(s.VortleCount));
     EXPECT_EQ(shown(58, 14), text(s.StepCount));
+}
+
+// A negative Delay Factor picks a fast run for GO, which never waits, but
+// the general run and AutoCycle's bounded run wait 65536 plus the value
+// after every cycle, on the machine's clock.
+struct PictureDelayCase {
+    const char* name;
+    void (*command)();
+    int16_t vortles, steps, delay;
+    uint64_t milliseconds; // per cycle
+};
+
+TEST_F(VortlePictures, ANegativeDelayWaitsAsUnsignedInTheGeneralAndBoundedRuns) {
+    const PictureDelayCase cases[] = {
+        {"GO, fast run", RunGo, 2, 2, -1, 0},
+        {"GO, fast run", RunGo, 1, 1, -32768, 0},
+        {"GO, general run", RunGo, 3, 1, -1, 65535},
+        {"GO, general run", RunGo, 1, 3, -32768, 32768},
+        {"AutoCycle", RunAutoCycle, 2, 2, -1, 65535},
+        {"AutoCycle", RunAutoCycle, 2, 2, -20000, 45536},
+    };
+    RunOnVirtualTimeOnly();
+    for (const PictureDelayCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", delay " << c.delay);
+        Vortle.settings = {1536, 4999, 1, c.vortles, c.steps, c.delay};
+        PushKey(KeyWordForCharacter('x')); // one cycle, then back to the menu
+        const uint64_t start = VirtualNanoseconds();
+        EXPECT_EQ(ExitCodeOfCall(c.command), -1);
+        EXPECT_EQ(Vortle.CyclesRun, 1u);
+        EXPECT_EQ(VirtualNanoseconds() - start, c.milliseconds * 1'000'000);
+        EXPECT_EQ(Vortle.settings.DelayFactor, c.delay);
+    }
 }
 
 TEST_F(VortlePictures, AutoCycleSettingsArePresetsOrWithinTheirRanges) {
