@@ -75,9 +75,9 @@ void AppendSixel(const ScaledPicture& picture, const uint32_t (&colours)[ShownCo
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < picture.width; ++x)
             used[picture.At(x, y)] = true;
-    // One colour register per colour shown, not per number: text in the
-    // standard palette's colours adds none, and a terminal of the VT340's
-    // sixteen registers has enough for every picture of one palette.
+    // One colour register per colour shown, not per number: a terminal of
+    // the VT340's sixteen registers then has enough for any picture whose
+    // text is in colours its palette shows too (the standard palette's).
     int registerOf[ShownColourCount] = {};
     int registers = 0;
     for (int c = 0; c < ShownColourCount; ++c) {
