@@ -67,7 +67,9 @@ void LaunchProgram(const ShortString<8>& name) {
     HideCursorKeepShape();
     if (ChildExitCode() != 0) {
         // The child's last screen stays under the prompt, a picture too: in
-        // a graphics mode the console draws the prompt into it.
+        // a graphics mode the console draws the prompt into it, yellow on
+        // red, and the front ends show those cells in the text colours
+        // whatever palette the child left.
         ResetScreenWindow();
         MoveCursor(10, 24);
         SetTextBackground(4);

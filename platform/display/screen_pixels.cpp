@@ -37,20 +37,60 @@ void RenderTextScreen(const uint8_t* page, bool mono, bool blinkingShown, uint32
         }
 }
 
+namespace {
+
+// Every pixel of the cells of text drawn into the picture, as put (x, y,
+// text colour 0..15): the glyph in the attribute's foreground over its
+// background, as the text modes show it.
+template <class Put> void ForEachGraphicsTextPixel(const GraphicsText& text, Put put) {
+    for (int row = 0; row < ScreenRows; ++row)
+        for (int column = 0; column < ScreenColumns; ++column) {
+            uint8_t character, attribute;
+            if (!GraphicsTextAt(text, row, column, character, attribute)) continue;
+            const uint8_t ink = attribute & 15, paper = (attribute >> 4) & 7;
+            const uint8_t* glyph = Font8x14[character];
+            for (int y = 0; y < Font8x14Rows; ++y)
+                for (int x = 0; x < 8; ++x)
+                    put(column * 8 + x, row * Font8x14Rows + y,
+                        (glyph[y] & (0x80 >> x)) ? ink : paper);
+        }
+}
+
+} // namespace
+
 void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
-                          const uint8_t (&palette)[16], uint32_t* pixels) {
+                          const uint8_t (&palette)[16], uint32_t* pixels,
+                          const GraphicsText* text) {
     uint32_t shown[16];
     for (int i = 0; i < 16; ++i)
         shown[i] = HardwareColourRgb(palette[i]);
     for (int y = 0; y < GraphicsHeight; ++y)
         for (int x = 0; x < GraphicsWidth; ++x)
             pixels[y * GraphicsWidth + x] = shown[frame[y][x] & 15];
+    if (text == nullptr) return;
+    ForEachGraphicsTextPixel(*text, [pixels](int x, int y, uint8_t colour) {
+        pixels[y * GraphicsWidth + x] = TextColourRgb(colour);
+    });
+}
+
+void ShownColours(const uint8_t (&palette)[16], uint32_t (&rgb)[ShownColourCount]) {
+    for (int i = 0; i < 16; ++i) {
+        rgb[i] = HardwareColourRgb(palette[i]);
+        rgb[TextColourNumber(static_cast<uint8_t>(i))] = TextColourRgb(static_cast<uint8_t>(i));
+    }
+}
+
+void PutGraphicsTextInto(const GraphicsText& text,
+                         uint8_t (&numbers)[GraphicsHeight][GraphicsWidth]) {
+    ForEachGraphicsTextPixel(text, [&numbers](int x, int y, uint8_t colour) {
+        numbers[y][x] = TextColourNumber(colour);
+    });
 }
 
 std::vector<uint32_t> RenderScreen(const Machine& m) {
     std::vector<uint32_t> pixels(static_cast<size_t>(GraphicsWidth) * GraphicsHeight);
     if (m.displayMode == EgaGraphicsMode)
-        RenderGraphicsScreen(m.frame, m.palette, pixels.data());
+        RenderGraphicsScreen(m.frame, m.palette, pixels.data(), &m.graphicsText);
     else
         RenderTextScreen(VisibleTextPage(m), m.displayMode == MonoTextMode, true, pixels.data());
     return pixels;

@@ -15,8 +15,23 @@
 // characters shown or hidden, and the frame buffer through a palette.
 // pixels holds 640x350.
 void RenderTextScreen(const uint8_t* cells, bool monochrome, bool blinkingShown, uint32_t* pixels);
+// Text the BIOS drew into the picture (text, when given) shows in the
+// adapter's text colours, whatever the palette.
 void RenderGraphicsScreen(const uint8_t (&frame)[GraphicsHeight][GraphicsWidth],
-                          const uint8_t (&palette)[16], uint32_t* pixels);
+                          const uint8_t (&palette)[16], uint32_t* pixels,
+                          const GraphicsText* text = nullptr);
+
+// The picture as colour numbers for front ends that send colour numbers
+// (the terminal's pixel protocols): 0..15 through the palette, and the
+// cells of text drawn in it in TextColourNumber, the adapter's sixteen text
+// colours, which ShownColours gives after the palette's.
+constexpr int ShownColourCount = 32;
+constexpr uint8_t TextColourNumber(uint8_t colour) {
+    return static_cast<uint8_t>(16 + (colour & 15));
+}
+void ShownColours(const uint8_t (&palette)[16], uint32_t (&rgb)[ShownColourCount]);
+void PutGraphicsTextInto(const GraphicsText& text,
+                         uint8_t (&numbers)[GraphicsHeight][GraphicsWidth]);
 
 // The screen as it shows now: 640x350 pixels of 0xRRGGBB, row by row. The
 // cursor is left out and blinking characters are shown steadily.

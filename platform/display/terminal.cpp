@@ -68,6 +68,7 @@ struct Presenter {
     Clock::time_point pictureTime;
     uint8_t picture[GraphicsHeight][GraphicsWidth] = {};
     uint8_t palette[16] = {};
+    GraphicsText pictureText = {};
     // The text screen last composed, for the same reason.
     bool textKnown = false;
     uint8_t textPage[ScreenColumns * ScreenRows * 2] = {};
@@ -102,10 +103,12 @@ bool TakePicture(Presenter& p, const Machine& m, Clock::time_point now) {
     if (p.pictureKnown && now - p.pictureTime < PictureInterval) return false;
     if (p.pictureKnown && p.writer.shownValid &&
         std::memcmp(p.picture, m.frame, sizeof p.picture) == 0 &&
-        std::memcmp(p.palette, m.palette, sizeof p.palette) == 0)
+        std::memcmp(p.palette, m.palette, sizeof p.palette) == 0 &&
+        std::memcmp(&p.pictureText, &m.graphicsText, sizeof p.pictureText) == 0)
         return false;
     std::memcpy(p.picture, m.frame, sizeof p.picture);
     std::memcpy(p.palette, m.palette, sizeof p.palette);
+    std::memcpy(&p.pictureText, &m.graphicsText, sizeof p.pictureText);
     p.pictureKnown = true;
     p.pictureTime = now;
     return true;
@@ -174,7 +177,8 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
     if (taken) {
         PrepareTerminalFrame(p.frame, size.columns, size.rows, graphics, p.pictureKind);
         if (graphics && !inPixels) {
-            ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame);
+            ComposeSymbolScreen(p.picture, p.palette, p.caps.depth, p.pictureKind, p.frame,
+                                &p.pictureText);
         } else if (graphics) {
             p.frame.cursorVisible = false; // blank cells under the picture
         } else if (!TerminalFitsTextScreen(size.columns, size.rows)) {
@@ -190,7 +194,8 @@ bool Present(Presenter& p, const Machine& m, Clock::time_point now) {
             CellSizeOf(p.answers, size, cellWidth, cellHeight);
             const PixelLayout layout =
                 PixelLayoutFor(p.pictureKind, size.columns, size.rows, cellWidth, cellHeight);
-            WritePixelChanges(p.pixels, p.pictureKind, p.picture, p.palette, layout, p.out);
+            WritePixelChanges(p.pixels, p.pictureKind, p.picture, p.palette, layout, p.out,
+                              &p.pictureText);
             p.pixelsShown = true;
         }
     }

@@ -145,8 +145,9 @@ PictureArea PictureAreaFor(int columns, int rows) {
 }
 
 void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
-                           const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame) {
-    ComposeSymbolScreen(pixels, palette, depth, PictureKind::HalfBlocks, frame);
+                           const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame,
+                           const GraphicsText* text) {
+    ComposeSymbolScreen(pixels, palette, depth, PictureKind::HalfBlocks, frame, text);
 }
 
 void PrepareTerminalFrame(TerminalFrame& frame, int columns, int rows, bool graphics,

@@ -47,7 +47,8 @@ bool TerminalFitsTextScreen(int columns, int rows);
 void ComposeTextScreen(const TextScreen& screen, ColourDepth depth, TerminalFrame& frame);
 // The picture in half blocks; it keeps the screen's 4:3 shape and sits in the middle.
 void ComposeGraphicsScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
-                           const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame);
+                           const uint8_t (&palette)[16], ColourDepth depth, TerminalFrame& frame,
+                           const GraphicsText* text = nullptr);
 void ComposeTooSmallMessage(TerminalFrame& frame);
 
 // Sizes and clears the frame for what the terminal will show: the text

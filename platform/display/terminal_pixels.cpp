@@ -63,59 +63,72 @@ PixelLayout PixelLayoutFor(PictureKind kind, int columns, int rows, int cellWidt
     return l;
 }
 
-void AppendSixel(const ScaledPicture& picture, const uint8_t (&palette)[16], int y0, int y1,
-                 std::string& out) {
+void AppendSixel(const ScaledPicture& picture, const uint32_t (&colours)[ShownColourCount], int y0,
+                 int y1, std::string& out) {
     // P2=1: bits left 0 leave what is there, so the rows of the last band
     // of six that lie beyond y1 are not touched.
     out += "\x1bP0;1;0q\"1;1;";
     AppendNumber(out, static_cast<unsigned>(picture.width));
     out += ';';
     AppendNumber(out, static_cast<unsigned>(y1 - y0));
-    bool used[16] = {};
+    bool used[ShownColourCount] = {};
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < picture.width; ++x)
             used[picture.At(x, y)] = true;
-    for (int c = 0; c < 16; ++c) {
+    // One colour register per colour shown, not per number: a terminal of
+    // the VT340's sixteen registers then has enough for any picture whose
+    // text is in colours its palette shows too (the standard palette's).
+    int registerOf[ShownColourCount] = {};
+    int registers = 0;
+    for (int c = 0; c < ShownColourCount; ++c) {
         if (!used[c]) continue;
-        const uint32_t rgb = HardwareColourRgb(palette[c]);
+        int same = 0;
+        while (same < c && !(used[same] && colours[same] == colours[c]))
+            ++same;
+        if (same < c) {
+            registerOf[c] = registerOf[same];
+            continue;
+        }
+        registerOf[c] = registers++;
+        const uint32_t rgb = colours[c];
         out += '#';
-        AppendNumber(out, static_cast<unsigned>(c));
+        AppendNumber(out, static_cast<unsigned>(registerOf[c]));
         out += ";2";
         for (int shift = 16; shift >= 0; shift -= 8) {
             out += ';';
             AppendNumber(out, (((rgb >> shift) & 0xFF) * 100 + 127) / 255);
         }
     }
-    // One pass over a band of six rows gives every colour's sixels.
+    // One pass over a band of six rows gives every register's sixels.
     const std::size_t width = static_cast<std::size_t>(picture.width);
-    std::vector<uint8_t> bits(16 * width);
+    std::vector<uint8_t> bits(static_cast<std::size_t>(registers) * width);
     for (int top = y0; top < y1; top += 6) {
         const int bottom = std::min(y1, top + 6);
         std::fill(bits.begin(), bits.end(), 0);
-        int ends[16] = {}; // one past each colour's last column
+        int ends[ShownColourCount] = {}; // one past each register's last column
         for (int y = top; y < bottom; ++y) {
             const uint8_t bit = static_cast<uint8_t>(1u << (y - top));
             const uint8_t* row = &picture.numbers[static_cast<std::size_t>(y) * width];
             for (std::size_t x = 0; x < width; ++x)
-                bits[row[x] * width + x] |= bit;
+                bits[static_cast<std::size_t>(registerOf[row[x]]) * width + x] |= bit;
         }
-        for (int c = 0; c < 16; ++c)
+        for (int r = 0; r < registers; ++r)
             for (int x = picture.width; x > 0; --x)
-                if (bits[c * width + x - 1] != 0) {
-                    ends[c] = x;
+                if (bits[r * width + x - 1] != 0) {
+                    ends[r] = x;
                     break;
                 }
         bool first = true;
-        for (int c = 0; c < 16; ++c) {
-            if (ends[c] == 0) continue;
-            const uint8_t* b = &bits[c * width];
+        for (int r = 0; r < registers; ++r) {
+            if (ends[r] == 0) continue;
+            const uint8_t* b = &bits[r * width];
             if (!first) out += '$';
             first = false;
             out += '#';
-            AppendNumber(out, static_cast<unsigned>(c));
-            for (int x = 0; x < ends[c];) {
+            AppendNumber(out, static_cast<unsigned>(r));
+            for (int x = 0; x < ends[r];) {
                 int run = 1;
-                while (x + run < ends[c] && b[x + run] == b[x])
+                while (x + run < ends[r] && b[x + run] == b[x])
                     ++run;
                 AppendRun(out, static_cast<char>('?' + b[x]), run);
                 x += run;
@@ -126,14 +139,11 @@ void AppendSixel(const ScaledPicture& picture, const uint8_t (&palette)[16], int
     out += "\x1b\\";
 }
 
-void AppendKittyImage(const ScaledPicture& picture, const uint8_t (&palette)[16],
+void AppendKittyImage(const ScaledPicture& picture, const uint32_t (&colours)[ShownColourCount],
                       std::string& out) {
     std::vector<uint8_t> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    uint32_t colours[16];
-    for (int c = 0; c < 16; ++c)
-        colours[c] = HardwareColourRgb(palette[c]);
     for (std::size_t i = 0; i < picture.numbers.size(); ++i) {
-        const uint32_t c = colours[picture.numbers[i] & 15];
+        const uint32_t c = colours[picture.numbers[i] % ShownColourCount];
         rgb[3 * i] = static_cast<uint8_t>(c >> 16);
         rgb[3 * i + 1] = static_cast<uint8_t>(c >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(c);
@@ -170,15 +180,25 @@ void AppendKittyImage(const ScaledPicture& picture, const uint8_t (&palette)[16]
 
 void WritePixelChanges(PixelScreen& screen, PictureKind kind,
                        const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
-                       const uint8_t (&palette)[16], const PixelLayout& layout, std::string& out) {
+                       const uint8_t (&palette)[16], const PixelLayout& layout, std::string& out,
+                       const GraphicsText* text) {
     ScaledPicture now;
-    ScalePicture(pixels, layout.width, layout.height, now);
+    if (text != nullptr && AnyGraphicsText(*text)) {
+        static thread_local uint8_t withText[GraphicsHeight][GraphicsWidth];
+        std::memcpy(withText, pixels, sizeof withText);
+        PutGraphicsTextInto(*text, withText);
+        ScalePicture(withText, layout.width, layout.height, now);
+    } else {
+        ScalePicture(pixels, layout.width, layout.height, now);
+    }
     const bool whole = !screen.valid || !(screen.layout == layout) ||
                        std::memcmp(screen.palette, palette, sizeof screen.palette) != 0;
     if (!whole && now.numbers == screen.shown.numbers) return;
+    uint32_t colours[ShownColourCount];
+    ShownColours(palette, colours);
     if (kind == PictureKind::Kitty) {
         MoveTo(out, layout.left, layout.top);
-        AppendKittyImage(now, palette, out);
+        AppendKittyImage(now, colours, out);
     } else {
         // Bands of changed cell rows, each drawn from its first cell.
         for (int row = 0; row < layout.rows;) {
@@ -196,7 +216,7 @@ void WritePixelChanges(PixelScreen& screen, PictureKind kind,
                 ++last;
             }
             MoveTo(out, layout.left, layout.top + row);
-            AppendSixel(now, palette, y0, std::min(layout.height, last * layout.cellHeight), out);
+            AppendSixel(now, colours, y0, std::min(layout.height, last * layout.cellHeight), out);
             row = last;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/screenshot.h"
 #include "platform/display/terminal_caps.h"
 #include "platform/display/terminal_symbols.h"
 #include "platform/machine/machine.h"
@@ -44,10 +45,12 @@ struct PixelScreen {
 constexpr int KittyImageId = 7;
 
 // Appends to out what brings the terminal from the picture it shows to this
-// one (nothing when it already shows it); kind is Sixel or Kitty.
+// one (nothing when it already shows it); kind is Sixel or Kitty. The text
+// drawn into the picture (text, when given) shows in the text colours.
 void WritePixelChanges(PixelScreen& screen, PictureKind kind,
                        const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
-                       const uint8_t (&palette)[16], const PixelLayout& layout, std::string& out);
+                       const uint8_t (&palette)[16], const PixelLayout& layout, std::string& out,
+                       const GraphicsText* text = nullptr);
 
 // The sequence that takes a picture off the screen, for when text or
 // symbols take its place; empty where clearing the screen is enough.
@@ -55,6 +58,8 @@ std::string PixelPictureRemoval(PictureKind kind);
 
 // The encoders themselves, for a picture already at its size: sixel rows
 // from y0 to y1 (exclusive), drawn over what is there; and one kitty image.
-void AppendSixel(const ScaledPicture& picture, const uint8_t (&palette)[16], int y0, int y1,
-                 std::string& out);
-void AppendKittyImage(const ScaledPicture& picture, const uint8_t (&palette)[16], std::string& out);
+// colours: the RGB of every colour number (ShownColours).
+void AppendSixel(const ScaledPicture& picture, const uint32_t (&colours)[ShownColourCount], int y0,
+                 int y1, std::string& out);
+void AppendKittyImage(const ScaledPicture& picture, const uint32_t (&colours)[ShownColourCount],
+                      std::string& out);

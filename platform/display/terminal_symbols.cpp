@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/adapter_look.h"
+#include "platform/base/codepage437.h"
+#include "platform/display/screenshot.h"
 #include "platform/display/terminal_compose.h"
 
 namespace {
@@ -20,6 +22,46 @@ constexpr char32_t quadrants[16] = {
     U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
 };
+
+// The text drawn into the picture, over the picture's symbols: each row of
+// text on the terminal row through its middle, where the cells of its text
+// show their background, and its characters there one cell after the other
+// from where each run of text begins, so it reads whatever the picture's
+// width; the runs of a row never go on top of each other.
+void ComposeGraphicsText(const GraphicsText& text, const PictureArea& area, ColourDepth depth,
+                         TerminalFrame& frame) {
+    const auto at = [&area](int column) {
+        return area.left + column * area.columns / ScreenColumns;
+    };
+    for (int row = 0; row < ScreenRows; ++row) {
+        const int y = area.top + (2 * row + 1) * area.rows / (2 * ScreenRows);
+        uint8_t character, attribute;
+        for (int column = 0; column < ScreenColumns; ++column) {
+            if (!GraphicsTextAt(text, row, column, character, attribute)) continue;
+            for (int x = at(column); x < std::max(at(column + 1), at(column) + 1); ++x) {
+                if (x >= frame.columns) break;
+                TerminalCell& cell = CellAt(frame, x, y);
+                cell = TerminalCell{};
+                cell.background = TerminalColourOfText((attribute >> 4) & 7, depth);
+            }
+        }
+        int x = 0; // where the next character goes
+        bool inRun = false;
+        for (int column = 0; column < ScreenColumns; ++column) {
+            if (!GraphicsTextAt(text, row, column, character, attribute)) {
+                inRun = false;
+                continue;
+            }
+            if (!inRun) x = std::max(x, at(column));
+            inRun = true;
+            if (x >= frame.columns) continue;
+            TerminalCell& cell = CellAt(frame, x++, y);
+            cell.glyph = DisplayableUnicodeOfCp437(character);
+            cell.foreground = TerminalColourOfText(attribute & 15, depth);
+            cell.background = TerminalColourOfText((attribute >> 4) & 7, depth);
+        }
+    }
+}
 
 } // namespace
 
@@ -39,16 +81,16 @@ void ScalePicture(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth], int wi
         for (int x = 0; x < width; ++x) {
             const int x0 = columnFrom[x], x1 = columnTo[x];
             if (x1 - x0 == 1 && y1 - y0 == 1) {
-                row[x] = pixels[y0][x0] & 15;
+                row[x] = pixels[y0][x0] % ShownColourCount;
                 continue;
             }
-            int counts[16] = {};
+            int counts[ShownColourCount] = {};
             for (int sy = y0; sy < y1; ++sy)
                 for (int sx = x0; sx < x1; ++sx)
-                    ++counts[pixels[sy][sx] & 15];
+                    ++counts[pixels[sy][sx] % ShownColourCount];
             uint8_t best = 0;
             int bestCount = 0;
-            for (uint8_t c = 1; c < 16; ++c)
+            for (uint8_t c = 1; c < ShownColourCount; ++c)
                 if (counts[c] > bestCount) {
                     best = c;
                     bestCount = counts[c];
@@ -93,7 +135,7 @@ char32_t SymbolOfMask(PictureKind symbols, unsigned mask) {
 
 void ComposeSymbolScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                          const uint8_t (&palette)[16], ColourDepth depth, PictureKind symbols,
-                         TerminalFrame& frame) {
+                         TerminalFrame& frame, const GraphicsText* text) {
     frame.cursorVisible = false;
     if (frame.columns <= 0 || frame.rows <= 0) return;
     const PictureArea area = PictureAreaFor(frame.columns, frame.rows);
@@ -166,4 +208,5 @@ void ComposeSymbolScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
             cell.background = paperColour;
         }
     }
+    if (text != nullptr) ComposeGraphicsText(*text, area, depth, frame);
 }

@@ -13,7 +13,8 @@
 // The picture brought to width x height pixels, colour numbers 0..15.
 // Pictures here are lines one pixel wide on colour 0: sampling or averaging
 // a block would lose them, so the most frequent colour other than the
-// background wins. Growing repeats pixels.
+// background wins. Growing repeats pixels. Numbers up to ShownColourCount
+// (text drawn into the picture) are kept.
 struct ScaledPicture {
     int width = 0, height = 0;
     std::vector<uint8_t> numbers; // width * height, row by row
@@ -40,7 +41,9 @@ CellCount SymbolPictureLimit(PictureKind symbols);
 char32_t SymbolOfMask(PictureKind symbols, unsigned mask);
 
 // Fills a frame already sized (ClearTerminalFrame) with the picture in the
-// middle, keeping the screen's 4:3 shape.
+// middle, keeping the screen's 4:3 shape. The cells of text drawn into the
+// picture (text, when given) show as their characters in their text
+// colours, on the terminal row through the middle of their text row.
 void ComposeSymbolScreen(const uint8_t (&pixels)[GraphicsHeight][GraphicsWidth],
                          const uint8_t (&palette)[16], ColourDepth depth, PictureKind symbols,
-                         TerminalFrame& frame);
+                         TerminalFrame& frame, const GraphicsText* text = nullptr);

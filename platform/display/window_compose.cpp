@@ -20,9 +20,11 @@ bool TakeWindowScreen(const Machine& m, WindowScreen& s) {
     s.displayMode = m.displayMode;
     if (m.displayMode == EgaGraphicsMode) {
         if (changed || std::memcmp(s.frame, m.frame, sizeof s.frame) != 0 ||
-            std::memcmp(s.palette, m.palette, sizeof s.palette) != 0) {
+            std::memcmp(s.palette, m.palette, sizeof s.palette) != 0 ||
+            std::memcmp(&s.text, &m.graphicsText, sizeof s.text) != 0) {
             std::memcpy(s.frame, m.frame, sizeof s.frame);
             std::memcpy(s.palette, m.palette, sizeof s.palette);
+            std::memcpy(&s.text, &m.graphicsText, sizeof s.text);
             changed = true;
         }
         return changed;
@@ -71,7 +73,7 @@ bool ScreenBlinks(const WindowScreen& s) {
 
 void ComposeWindowScreen(const WindowScreen& s, AdapterPhase phase, uint32_t* pixels) {
     if (s.displayMode == EgaGraphicsMode) {
-        RenderGraphicsScreen(s.frame, s.palette, pixels);
+        RenderGraphicsScreen(s.frame, s.palette, pixels, &s.text);
         return;
     }
     const bool mono = s.displayMode == MonoTextMode;

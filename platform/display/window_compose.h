@@ -20,6 +20,7 @@ struct WindowScreen {
     uint16_t cursorShape = 0x0607;
     uint8_t frame[GraphicsHeight][GraphicsWidth] = {}; // graphics mode
     uint8_t palette[16] = {};
+    GraphicsText text = {}; // cells of text drawn into the picture
 };
 
 // The adapter counts its frames at 60 Hz: blinking characters show for 16

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 3;
+constexpr uint32_t MachineVersion = 4;
 
 struct Attachment {
     Machine* machine = nullptr;
@@ -228,6 +229,50 @@ void BlankVideoRam(Machine& m) {
         m.videoRam[i] = ' ';
         m.videoRam[i + 1] = 0x07;
     }
+    std::memset(m.graphicsText.drawn, 0, sizeof m.graphicsText.drawn);
+}
+
+bool GraphicsTextAt(const GraphicsText& text, int row, int column, uint8_t& character,
+                    uint8_t& attribute) {
+    if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return false;
+    const int cell = row * ScreenColumns + column;
+    if (text.drawn[cell] == 0) return false;
+    character = text.cells[cell * 2];
+    attribute = text.cells[cell * 2 + 1];
+    return true;
+}
+
+bool AnyGraphicsText(const GraphicsText& text) {
+    for (const uint8_t drawn : text.drawn)
+        if (drawn != 0) return true;
+    return false;
+}
+
+void PutGraphicsText(GraphicsText& text, int row, int column, uint8_t character,
+                     uint8_t attribute) {
+    if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return;
+    const int cell = row * ScreenColumns + column;
+    text.cells[cell * 2] = character;
+    text.cells[cell * 2 + 1] = attribute;
+    text.drawn[cell] = 1;
+}
+
+void DropGraphicsText(GraphicsText& text, int left, int top, int right, int bottom) {
+    constexpr int CellWidth = GraphicsWidth / ScreenColumns,
+                  CellHeight = GraphicsHeight / ScreenRows;
+    static_assert(CellWidth * ScreenColumns == GraphicsWidth &&
+                      CellHeight * ScreenRows == GraphicsHeight,
+                  "the text cells tile the picture");
+    if (left > right || top > bottom || right < 0 || bottom < 0 || left >= GraphicsWidth ||
+        top >= GraphicsHeight)
+        return;
+    left = std::max(left, 0) / CellWidth;
+    top = std::max(top, 0) / CellHeight;
+    right = std::min(right, GraphicsWidth - 1) / CellWidth;
+    bottom = std::min(bottom, GraphicsHeight - 1) / CellHeight;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            text.drawn[row * ScreenColumns + column] = 0;
 }
 
 const char* MachineEnvironmentEntry() {

@@ -40,6 +40,19 @@ struct MachineSettings {
     uint32_t recordKilobytesPerMinute = 800; // its frames' budget; 0 takes every change
 };
 
+// The cells the BIOS text service drew into the picture in a graphics mode,
+// as (character, attribute). The frame buffer has their glyphs in the
+// attribute's colour numbers, as a PC draws them; a front end shows these
+// cells as text in the adapter's own text colours instead, so a picture's
+// palette cannot make a message unreadable. A mode set forgets them all; a
+// box the graphics surface fills or puts an image into forgets the cells it
+// touches (single pixels and lines do not look: a line through a message is
+// shown under it).
+struct GraphicsText {
+    uint8_t cells[ScreenRows * ScreenColumns * 2];
+    uint8_t drawn[ScreenRows * ScreenColumns]; // 1 where the cell holds text
+};
+
 struct Machine {
     uint32_t magic;
     uint32_t version;
@@ -47,6 +60,7 @@ struct Machine {
     uint8_t videoRam[VideoRamSize];
     uint8_t frame[GraphicsHeight][GraphicsWidth]; // colour numbers 0..15
     uint8_t palette[16];                          // hardware colour 0..63 shown for each number
+    GraphicsText graphicsText;                    // text drawn into the picture
 
     uint8_t displayMode;             // DisplayMode
     uint8_t startupMode;             // the text mode the machine came up in
@@ -118,8 +132,19 @@ std::string RunningProgramName(const Machine& m);
 // The environment a child needs to attach to this machine ("VPC_MACHINE_FD=n,m").
 const char* MachineEnvironmentEntry();
 
-// Blanks every text page (blanks in attribute 7), as a mode set does.
+// Blanks every text page (blanks in attribute 7) and forgets the text drawn
+// into the picture, as a mode set does.
 void BlankVideoRam(Machine& m);
+
+// Whether the cell at a 0-based row and column holds text the BIOS text
+// service drew in a graphics mode, and which: the one test every front end
+// asks before it shows a cell of a picture as text.
+bool GraphicsTextAt(const GraphicsText& text, int row, int column, uint8_t& character,
+                    uint8_t& attribute);
+bool AnyGraphicsText(const GraphicsText& text);
+void PutGraphicsText(GraphicsText& text, int row, int column, uint8_t character, uint8_t attribute);
+// Forgets the cells that pixels from (left, top) to (right, bottom) touch.
+void DropGraphicsText(GraphicsText& text, int left, int top, int right, int bottom);
 
 // The text page shown now, as front ends read it: 2000 cells of (character, attribute).
 const uint8_t* VisibleTextPage(const Machine& m);

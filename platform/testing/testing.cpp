@@ -108,18 +108,37 @@ std::string ScreenRowsForFailure() {
     return rows;
 }
 
-bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off) {
-    const ScreenReading reading;
-    const Machine& m = TheMachine();
+namespace {
+
+// Whether every pixel of the text's cells from (column, row) is what
+// expected (x, y, glyph bit) says.
+template <class Expected>
+bool TextCellsAre(int column, int row, std::string_view text, Expected expected) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const uint8_t* glyph = Font8x14[static_cast<uint8_t>(text[i])];
         const int left = (column - 1 + static_cast<int>(i)) * 8;
         for (int line = 0; line < Font8x14Rows; ++line)
-            for (int x = 0; x < 8; ++x) {
-                const bool set = (glyph[line] & (0x80 >> x)) != 0;
-                if (m.frame[(row - 1) * Font8x14Rows + line][left + x] != (set ? on : off))
+            for (int x = 0; x < 8; ++x)
+                if (!expected(left + x, (row - 1) * Font8x14Rows + line,
+                              (glyph[line] & (0x80 >> x)) != 0))
                     return false;
-            }
     }
     return true;
+}
+
+} // namespace
+
+bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off) {
+    const ScreenReading reading;
+    const Machine& m = TheMachine();
+    return TextCellsAre(column, row, text, [&m, on, off](int x, int y, bool set) {
+        return m.frame[y][x] == (set ? on : off);
+    });
+}
+
+bool PixelsShowText(const uint32_t* pixels, int column, int row, std::string_view text,
+                    uint32_t ink, uint32_t paper) {
+    return TextCellsAre(column, row, text, [pixels, ink, paper](int x, int y, bool set) {
+        return pixels[y * GraphicsWidth + x] == (set ? ink : paper);
+    });
 }

@@ -44,3 +44,7 @@ std::string ScreenRowsForFailure();
 // pixels) on, as the BIOS draws it: the glyphs' pixels in colour on, the
 // cells' others in colour off.
 bool GraphicsTextShows(int column, int row, std::string_view text, uint8_t on, uint8_t off);
+// The same in a picture as a front end shows it (640x350 of 0xRRGGBB, as
+// RenderScreen gives): the glyphs in ink, the rest of their cells in paper.
+bool PixelsShowText(const uint32_t* pixels, int column, int row, std::string_view text,
+                    uint32_t ink, uint32_t paper);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
+#include "platform/base/adapter_look.h"
+#include "platform/display/screenshot.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
 #include "platform/testing/testing.h"
@@ -195,19 +198,108 @@ class ConsoleInGraphics : public Console {
     void TearDown() override { ReturnToTextMode(); }
 };
 
-TEST_F(ConsoleInGraphics, TextIsDrawnIntoThePictureInItsForegroundColour) {
+TEST_F(ConsoleInGraphics, TextIsDrawnIntoThePictureInItsColoursOverItsBackground) {
     MoveCursor(10, 24);
     SetTextColor(14);
     SetTextBackground(4);
     WriteText("Pr\xDB ");
     // The full block has every pixel of its cell, the blank none.
-    EXPECT_TRUE(GraphicsTextShows(10, 24, "Pr\xDB ", 14, 0));
+    EXPECT_TRUE(GraphicsTextShows(10, 24, "Pr\xDB ", 14, 4));
     EXPECT_EQ(CursorColumn(), 14);
     EXPECT_EQ(CursorRow(), 24);
     // The picture around the text is kept, and the text page is not written.
     for (const auto& [column, row] : {std::pair{9, 24}, {14, 24}, {10, 23}, {10, 25}})
         EXPECT_TRUE(GraphicsTextShows(column, row, "\xDB", 5, 5)) << column << "," << row;
     EXPECT_EQ(ScreenText(10, 24, 4), "    ");
+}
+
+TEST_F(ConsoleInGraphics, TextShowsInTheTextColoursWhateverThePaletteMakesOfItsNumbers) {
+    PaletteRecord palette;
+    DefaultPalette(palette);
+    palette.colours[4] = 2;  // green where red was
+    palette.colours[14] = 0; // black where yellow was
+    palette.colours[5] = 57; // the picture's colour shows as the palette says
+    SetPalette(palette);
+    MoveCursor(10, 24);
+    SetTextColor(14);
+    SetTextBackground(4);
+    WriteText("Press");
+    const std::vector<uint32_t> shown = RenderScreen(TheMachine());
+    EXPECT_TRUE(PixelsShowText(shown.data(), 10, 24, "Press", 0xFFFF55, 0xAA0000));
+    EXPECT_EQ(shown[23 * 14 * GraphicsWidth + 8 * 8], HardwareColourRgb(57)) << "beside the text";
+}
+
+TEST_F(ConsoleInGraphics, TextStaysTextUntilAModeSetOrABoxOfThePictureCoversIt) {
+    const auto isText = [](int column, int row) {
+        uint8_t character = 0, attribute = 0;
+        const bool text =
+            GraphicsTextAt(TheMachine().graphicsText, row - 1, column - 1, character, attribute);
+        return text && character == 'A' && attribute == 0x4E;
+    };
+    const auto writeA = [] {
+        MoveCursor(3, 2);
+        SetTextAttribute(0x4E);
+        WriteText("A");
+    };
+    struct Case {
+        const char* what;
+        void (*after)();
+        bool staysText;
+    };
+    const Case cases[] = {
+        {"a pixel or a line over it",
+         [] {
+             PlotPixel(17, 15, 9);
+             DrawLine(16, 14, 23, 27);
+         },
+         true},
+        {"a bar over one of its pixels",
+         [] {
+             SetBarFill(1, 2);
+             FillBar(23, 27, 40, 40);
+         },
+         false},
+        {"the view area cleared",
+         [] {
+             SetViewArea(0, 0, 16, 14, true);
+             ClearViewArea();
+         },
+         false},
+        {"an image put over it",
+         [] {
+             std::vector<uint8_t> image(ImageSize(0, 0, 1, 1));
+             SaveImage(0, 0, 1, 1, image.data());
+             DrawImage(20, 20, image.data(), 0);
+         },
+         false},
+        {"the letter written again exclusive-ored",
+         [] {
+             SetTextAttribute(0xCE);
+             MoveCursor(3, 2);
+             WriteText("A");
+         },
+         false},
+        {"graphics opened again",
+         [] {
+             int16_t d = DetectDriver, mo = 0;
+             OpenGraphics(d, mo);
+         },
+         false},
+        {"text mode",
+         [] {
+             ReturnToTextMode();
+             int16_t d = DetectDriver, mo = 0;
+             OpenGraphics(d, mo);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SetViewArea(0, 0, GraphicsWidth - 1, GraphicsHeight - 1, true);
+        writeA();
+        ASSERT_TRUE(isText(3, 2));
+        c.after();
+        EXPECT_EQ(isText(3, 2), c.staysText) << c.what;
+    }
 }
 
 TEST_F(ConsoleInGraphics, BlinkExclusiveOrsTheGlyphAndTheTeletypeDrawsInGrey) {

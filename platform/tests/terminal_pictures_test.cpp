@@ -23,6 +23,7 @@
 #include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_symbols.h"
+#include "platform/fonts/font8x14.h"
 #include "platform/testing/pseudo_terminal.h"
 #include "platform/testing/terminal_screen_model.h"
 
@@ -454,6 +455,107 @@ TEST(TerminalSymbols, QuadrantsShowTwiceTheDetailAcross) {
     EXPECT_EQ(cell.glyph, U'\u258C');
     EXPECT_EQ(cell.foreground, AnsiOfTextColour(2));
     EXPECT_EQ(cell.background, AnsiOfTextColour(0));
+}
+
+// --- Text drawn into a picture.
+
+// KnownScreen with what the BIOS leaves of a write at column 10 of row 24,
+// yellow on red (0x4E): "Press", four full blocks, four blanks. Its palette
+// shows colour 14 dark and colour 4 as red, so only the text colours make it
+// yellow on red.
+constexpr const char* DrawnText = "Press\xDB\xDB\xDB\xDB    ";
+struct PictureWithText {
+    std::unique_ptr<Screen> screen = KnownScreen();
+    GraphicsText text = {};
+};
+std::unique_ptr<PictureWithText> KnownScreenWithText() {
+    auto p = std::make_unique<PictureWithText>();
+    for (int i = 0; DrawnText[i] != '\0'; ++i) {
+        const uint8_t character = static_cast<uint8_t>(DrawnText[i]);
+        PutGraphicsText(p->text, 23, 9 + i, character, 0x4E);
+        for (int line = 0; line < 14; ++line)
+            for (int x = 0; x < 8; ++x)
+                p->screen->pixels[23 * 14 + line][(9 + i) * 8 + x] =
+                    (Font8x14[character][line] & (0x80 >> x)) ? 14 : 4;
+    }
+    return p;
+}
+
+TEST(TerminalGraphicsText, SymbolsShowTheTextAsCharactersInItsColoursThePictureAsItWas) {
+    const auto p = KnownScreenWithText();
+    for (PictureKind kind :
+         {PictureKind::HalfBlocks, PictureKind::Quadrants, PictureKind::Sextants}) {
+        for (const CellCount size : {CellCount{80, 25}, CellCount{200, 60}, CellCount{60, 20}}) {
+            SCOPED_TRACE(std::string(PictureKindName(kind)) + " " + std::to_string(size.columns));
+            TerminalFrame withText, without;
+            PrepareTerminalFrame(withText, size.columns, size.rows, true, kind);
+            PrepareTerminalFrame(without, size.columns, size.rows, true, kind);
+            ComposeSymbolScreen(p->screen->pixels, p->screen->palette, ColourDepth::TrueColour,
+                                kind, withText, &p->text);
+            ComposeSymbolScreen(p->screen->pixels, p->screen->palette, ColourDepth::TrueColour,
+                                kind, without);
+            TerminalWriter writer;
+            writer.depth = ColourDepth::TrueColour;
+            std::string out;
+            WriteFrameChanges(writer, withText, out);
+            ScreenModel model(withText.columns, withText.rows);
+            model.Apply(out);
+            EXPECT_EQ(model.unknown, "");
+            int textRow = -1;
+            for (int r = 0; r < model.rows; ++r)
+                if (model.Row(r).find("Press\u2588\u2588\u2588\u2588    ") != std::string::npos)
+                    textRow = r;
+            ASSERT_GE(textRow, 0) << "the text reads as characters";
+            int left = 0;
+            while (left < model.columns && model.At(left, textRow).glyph != U'P')
+                ++left;
+            for (int i = 0; i < 13; ++i) {
+                const TerminalCell& cell = model.At(left + i, textRow);
+                EXPECT_EQ(cell.background, 0xAA0000u) << i;
+                if (i < 9) {
+                    EXPECT_EQ(cell.foreground, 0xFFFF55u) << i;
+                }
+            }
+            // Every other row is the picture as it was.
+            for (int r = 0; r < withText.rows; ++r)
+                for (int c = 0; c < withText.columns && r != textRow; ++c)
+                    ASSERT_EQ(ScreenModel::Seen(CellAt(withText, c, r)),
+                              ScreenModel::Seen(CellAt(without, c, r)))
+                        << c << "," << r;
+        }
+    }
+}
+
+TEST(TerminalGraphicsText, PixelsShowTheTextInItsColoursWhateverThePalette) {
+    const auto p = KnownScreenWithText();
+    const PixelLayout l = PixelLayoutFor(PictureKind::Sixel, 80, 25, 10, 20);
+    // The middle of a text cell (0-based column, row 23) in the terminal's pixels.
+    const auto middleOf = [&l](const PixelTerminal& t, int column) {
+        return t.At(l.left * l.cellWidth + (column * 8 + 4) * l.width / GraphicsWidth,
+                    l.top * l.cellHeight + (23 * 14 + 7) * l.height / GraphicsHeight);
+    };
+    const auto near = [](uint32_t got, uint32_t want) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) -
+                         static_cast<int>((want >> shift) & 0xFF)) > SixelTolerance)
+                return false;
+        return true;
+    };
+    for (PictureKind kind : {PictureKind::Sixel, PictureKind::Kitty}) {
+        SCOPED_TRACE(PictureKindName(kind));
+        PixelScreen shown;
+        std::string out;
+        WritePixelChanges(shown, kind, p->screen->pixels, p->screen->palette, l, out, &p->text);
+        PixelTerminal t(80, 25, 10, 20);
+        t.Apply(out);
+        EXPECT_TRUE(near(middleOf(t, 15), 0xFFFF55)) << std::hex << middleOf(t, 15);
+        EXPECT_TRUE(near(middleOf(t, 20), 0xAA0000)) << std::hex << middleOf(t, 20);
+        // The text gone, the picture changes: it goes out again.
+        out.clear();
+        const GraphicsText none = {};
+        WritePixelChanges(shown, kind, p->screen->pixels, p->screen->palette, l, out, &none);
+        EXPECT_NE(out, "");
+    }
 }
 
 // --- Bounded frames.

@@ -126,6 +126,24 @@ TEST(WindowCompose, GraphicsGoThroughThePalette) {
     EXPECT_EQ(c.At(320, 175), HardwareColourRgb(1));
 }
 
+TEST(WindowCompose, TextDrawnIntoAPictureShowsInTheTextColoursThePictureInItsPalette) {
+    auto s = std::make_unique<WindowScreen>();
+    s->displayMode = EgaGraphicsMode;
+    std::memcpy(s->palette, StandardPalette, sizeof s->palette);
+    s->palette[14] = 6; // where the prompt's yellow would be, a dark colour
+    s->palette[4] = 0;  // and its red, black
+    for (auto& row : s->frame)
+        for (uint8_t& p : row)
+            p = 4;
+    // As the BIOS leaves "Hi" at column 10 of row 24: glyphs of 14 over 4.
+    for (int i = 0; i < 2; ++i)
+        PutGraphicsText(s->text, 23, 9 + i, "Hi"[i], 0x4E);
+    const Composed c = Compose(*s);
+    EXPECT_TRUE(PixelsShowText(c.pixels.data(), 10, 24, "Hi", 0xFFFF55, 0xAA0000));
+    EXPECT_EQ(c.At(9 * 8 - 1, 23 * 14), 0u) << "the picture beside it";
+    EXPECT_EQ(c.At(10 * 8, 24 * 14), 0u) << "the picture below it";
+}
+
 TEST(WindowCompose, AScreenIsTakenAgainOnlyWhenWhatItShowsChanged) {
     // A fresh machine's record, filled the way the BIOS leaves it.
     auto machine = std::make_unique<Machine>();
@@ -151,6 +169,9 @@ TEST(WindowCompose, AScreenIsTakenAgainOnlyWhenWhatItShowsChanged) {
     EXPECT_TRUE(TakeWindowScreen(m, s));
     m.cursorColumn[0] = 6;
     EXPECT_FALSE(TakeWindowScreen(m, s)) << "graphics mode shows no cursor";
+    PutGraphicsText(m.graphicsText, 23, 9, 'P', 0x4E);
+    EXPECT_TRUE(TakeWindowScreen(m, s)) << "text drawn into the picture";
+    EXPECT_FALSE(TakeWindowScreen(m, s));
 }
 
 TEST(WindowCompose, TheAdapterBlinksCharactersAtHalfTheCursorsRate) {

@@ -43,11 +43,13 @@ void CopyRow(int from, int to, int left, int right) {
 
 // A character into the picture at a 0-based text cell (8x14 pixels at
 // 640x350), as the BIOS writes text in a graphics mode: the glyph in the
-// attribute's foreground colour over colour 0, or with bit 7 set the glyph
-// exclusive-ored onto what is there, the rest of the cell left as it was.
+// attribute's foreground colour over its background colour, the cell kept
+// as text for the front ends; or with bit 7 set the glyph exclusive-ored
+// onto what is there, a mix of text and picture that only the picture shows.
 void DrawCharacterCell(int row, int column, uint8_t character, uint8_t attribute) {
     Machine& m = TheMachine();
     const uint8_t colour = attribute & 0x0F;
+    const uint8_t background = (attribute >> 4) & 0x07;
     const bool exclusiveOr = (attribute & 0x80) != 0;
     for (int line = 0; line < Font8x14Rows; ++line) {
         const uint8_t bits = Font8x14[character][line];
@@ -57,8 +59,14 @@ void DrawCharacterCell(int row, int column, uint8_t character, uint8_t attribute
             if (exclusiveOr)
                 pixel[x] = set ? static_cast<uint8_t>(pixel[x] ^ colour) : pixel[x];
             else
-                pixel[x] = set ? colour : 0;
+                pixel[x] = set ? colour : background;
         }
+    }
+    if (exclusiveOr) {
+        const int left = column * 8, top = row * Font8x14Rows;
+        DropGraphicsText(m.graphicsText, left, top, left + 7, top + Font8x14Rows - 1);
+    } else {
+        PutGraphicsText(m.graphicsText, row, column, character, attribute);
     }
     ChargeTime(CostGraphicsCell);
 }
@@ -100,6 +108,11 @@ void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, 
     if (!ClampBox(top, left, bottom, right, b)) return;
     const int height = b.bottom - b.top + 1;
     const int n = (lines == 0 || lines >= height) ? height : lines;
+    // The picture does not move, so text drawn into it is no longer where
+    // its cells say: the box shows as the picture has it.
+    if (InGraphicsMode())
+        DropGraphicsText(TheMachine().graphicsText, b.left * 8, b.top * Font8x14Rows,
+                         b.right * 8 + 7, b.bottom * Font8x14Rows + Font8x14Rows - 1);
     for (int r = b.top; r + n <= b.bottom; ++r)
         CopyRow(r + n, r, b.left, b.right);
     for (int r = b.bottom - n + 1; r <= b.bottom; ++r)

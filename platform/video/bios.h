@@ -20,8 +20,9 @@ void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, 
 // Video service 9: write a character and attribute count times at the cursor
 // of a page; the cursor does not move. In graphics mode the characters are
 // drawn into the picture, a cell being 8x14 pixels: the glyph in the
-// attribute's foreground colour over colour 0 (bit 7 set: exclusive-ored
-// onto the picture).
+// attribute's foreground colour over its background colour, and the cell
+// kept as text (GraphicsText) for the front ends to show in the text
+// colours; bit 7 set: the glyph exclusive-ored onto the picture, no text kept.
 void VideoWriteCharAttr(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count);
 // Video service 0x0F/0: the current mode.
 uint8_t VideoCurrentMode();

@@ -238,6 +238,7 @@ void Fill(Machine& m, Box b, uint8_t colour) {
     b.bottom = std::min(b.bottom, clip.bottom);
     Charge(cost.fillSetUp);
     if (b.left > b.right || b.top > b.bottom) return;
+    DropGraphicsText(m.graphicsText, b.left, b.top, b.right, b.bottom);
     const int width = b.right - b.left + 1;
     for (int y = b.top; y <= b.bottom; ++y)
         std::memset(&m.frame[y][b.left], colour, width);
@@ -608,6 +609,9 @@ void DrawImage(int16_t x, int16_t y, const void* buffer, uint16_t mode) {
     in += ImageHeaderBytes;
     const int left = ScreenX(x) + h.offsetX, top = ScreenY(y) + h.offsetY;
     const Box& clip = graphics.clipBox;
+    DropGraphicsText(m->graphicsText, std::max(left, clip.left), std::max(top, clip.top),
+                     std::min(left + h.width - 1, clip.right),
+                     std::min(top + h.height - 1, clip.bottom));
     for (int row = 0; row < h.height; ++row) {
         const int sy = top + row;
         if (sy < clip.top || sy > clip.bottom) continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/display/screenshot.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/screen_reading.h"
 #include "tessarin/launcher.h"
@@ -90,11 +91,17 @@ TEST_F(ProgramStart, AChildKilledInGraphicsModeLeavesItsPictureUnderThePromptThe
         while (!inGraphics() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         kill(TheMachine().foregroundPid.load(), SIGKILL);
-        // The prompt is drawn into the picture in yellow, the text colour.
-        if (WaitUntilReadingKeys(20000))
-            promptInPicture =
-                inGraphics() &&
-                GraphicsTextShows(10, 24, "Press Any Key to return to Tessarin Menu", 14, 0);
+        // The prompt is drawn into the picture in yellow on red, and shows
+        // so whatever Frostlin's palette made of those colour numbers.
+        if (WaitUntilReadingKeys(20000)) {
+            const std::string_view text = "Press Any Key to return to Tessarin Menu";
+            const std::vector<uint32_t> shown = [] {
+                const ScreenReading reading;
+                return RenderScreen(TheMachine());
+            }();
+            promptInPicture = inGraphics() && GraphicsTextShows(10, 24, text, 14, 4) &&
+                              PixelsShowText(shown.data(), 10, 24, text, 0xFFFF55, 0xAA0000);
+        }
         PushKey(KeyWordForCharacter('x'));
     });
     StartProgramRow(2);

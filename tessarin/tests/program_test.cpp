@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/base/keys.h"
+#include "platform/display/screenshot.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
@@ -126,13 +127,16 @@ TEST(TessarinProgram, ABreakInAPictureLeavesThePromptOverThePictureThenTheMenuCo
     kill(vortle, SIGINT); // Ctrl+C, as the front ends deliver it
 
     // Tessarin waits for its key with the prompt drawn into Vortle's picture,
-    // yellow (14) glyphs, and the picture around it as Vortle left it.
+    // yellow (14) on red (4), shown in those text colours, and the picture
+    // around it as Vortle left it.
     ASSERT_TRUE(WaitUntilReadingKeys(Patience));
     {
         const ScreenReading reading;
         const Machine& m = TheMachine();
+        const std::string_view prompt = "Press Any Key to return to Tessarin Menu";
         EXPECT_EQ(m.displayMode, EgaGraphicsMode);
-        EXPECT_TRUE(GraphicsTextShows(10, 24, "Press Any Key to return to Tessarin Menu", 14, 0));
+        EXPECT_TRUE(GraphicsTextShows(10, 24, prompt, 14, 4));
+        EXPECT_TRUE(PixelsShowText(RenderScreen(m).data(), 10, 24, prompt, 0xFFFF55, 0xAA0000));
         EXPECT_GT(PixelsSet(m), 2000);
         EXPECT_LE(UnevenMirrorPoints(m), 8);
     }
