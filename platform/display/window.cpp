@@ -632,6 +632,9 @@ void RunWindow(const std::atomic<bool>& stop) {
         if (now >= nextLook || watchingKey) {
             const uint64_t frameNumber = static_cast<uint64_t>((now - start) / FrameInterval);
             bool composeAgain = false;
+            // Read before the look, so the screen held is the one the
+            // program left at its end, not one looked at before.
+            const int held = session.heldExitCode.load();
             if (LookAtMachine(p, frameNumber, composeAgain) || presentAgain) {
                 const bool presented = Present(p, composeAgain, presentAgain);
                 presentAgain = false;
@@ -640,8 +643,7 @@ void RunWindow(const std::atomic<bool>& stop) {
                     TraceChangeShown(p.trace);
                 }
             }
-            if (const int held = session.heldExitCode.load(); held >= 0 && !p.holding)
-                HoldLastScreenShown(p, held);
+            if (held >= 0 && !p.holding) HoldLastScreenShown(p, held);
             if (now >= nextLook) {
                 // A screen that has not changed for a second is looked at
                 // every third frame (and at each blink phase where it
