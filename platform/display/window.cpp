@@ -1,6 +1,5 @@
 // The window front end: one thread that owns SDL, shows the machine's screen
 // in a window at 4:3 and turns key events into key words.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/keys.h"

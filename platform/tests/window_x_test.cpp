@@ -62,7 +62,8 @@ class WindowProbe : public testing::Test {
     bool ended = false;
     unsigned long window = 0;
     fs::path directory;
-    int standardError = -1; // the program's, where set before Start
+    int standardError = -1;     // the program's, where set before Start
+    bool hangUpIgnored = false; // started as nohup starts it
 
     void SetUp() override {
         std::string why;
@@ -109,6 +110,7 @@ class WindowProbe : public testing::Test {
         if (pid == 0) {
             if (chdir(directory.c_str()) != 0) _exit(126);
             if (standardError >= 0) dup2(standardError, STDERR_FILENO);
+            if (hangUpIgnored) signal(SIGHUP, SIG_IGN);
             char* argv[] = {const_cast<char*>(Probe), nullptr};
             execve(Probe, argv, envp.data());
             _exit(127);
@@ -523,6 +525,17 @@ TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {
         }
         return kill(children[0], 0) != 0;
     })) << "the child is gone too";
+}
+
+// nohup keeps a program from a terminal's hang-up; a window closed leaves
+// it nowhere to run, and it ends all the same.
+TEST_F(WindowProbe, ClosingTheWindowEndsAProgramStartedWithTheHangUpIgnored) {
+    hangUpIgnored = true;
+    ASSERT_TRUE(Start());
+    AskWindowToClose(server, window);
+    ASSERT_TRUE(WaitForEnd()) << "a program running on with its window gone";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 // The X server going away is the window's hang-up: the child first, then
