@@ -49,7 +49,8 @@ void CloseCanvas() {
     canvas.started = false;
 }
 
-const FrontEnd canvasFrontEnd{"canvas", OpenCanvas, nullptr, nullptr, CloseCanvas, nullptr};
+const FrontEnd canvasFrontEnd{"canvas",    OpenCanvas, nullptr, nullptr,
+                              CloseCanvas, nullptr,    nullptr};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +36,29 @@ struct Lifecycle {
     bool openDone = false;
     bool openOk = false;
     std::string openError;
+
+    // What a stop or a held last screen waits for: the thread's end, the
+    // user's let-go, or the display gone under the thread.
+    std::mutex state;
+    std::condition_variable stateChanged;
+    bool finished = false;
+    bool lost = false;
+    bool holding = false;
+    bool released = false;
 };
 
 Lifecycle lifecycle;
 void (*breakHandler)() = nullptr;
+void (*hangUpHandler)() = nullptr;
+
+// How long a child gets to end after its hang-up before the host goes anyway.
+constexpr auto ChildEndWait = std::chrono::seconds(2);
+
+template <class Change> void ChangeState(Change change) {
+    std::lock_guard<std::mutex> held(lifecycle.state);
+    change();
+    lifecycle.stateChanged.notify_all();
+}
 
 void ReportOpen(bool ok, const std::string& error) {
     std::lock_guard<std::mutex> lock(lifecycle.opening);
@@ -59,6 +79,7 @@ void RunFrontEnd(const FrontEnd* shown) {
     if (!ok) return;
     shown->run(lifecycle.stopRequested);
     if (shown->close) shown->close();
+    ChangeState([] { lifecycle.finished = true; });
 }
 
 // Under the stopping lock.
@@ -66,6 +87,10 @@ bool Open(const FrontEnd& shown, std::string& error) {
     lifecycle.shown.store(&shown);
     lifecycle.stopRequested.store(false);
     lifecycle.owner.store(getpid());
+    ChangeState([] {
+        lifecycle.finished = lifecycle.lost = false;
+        lifecycle.holding = lifecycle.released = false;
+    });
     bool ok = true;
     if (shown.run == nullptr) {
         ok = shown.open(error);
@@ -162,8 +187,15 @@ void StopFrontEnd() {
         lifecycle.thread.detach();
         if (shown->emergencyRestore) shown->emergencyRestore();
     } else if (lifecycle.thread.joinable()) {
-        if (shown->wake) shown->wake();
-        lifecycle.thread.join();
+        // A thread whose display went under it never comes back: it is
+        // left to the process's end, untouched.
+        std::unique_lock<std::mutex> held(lifecycle.state);
+        if (!lifecycle.lost && shown->wake) shown->wake();
+        lifecycle.stateChanged.wait(held, [] { return lifecycle.finished || lifecycle.lost; });
+        if (lifecycle.finished)
+            lifecycle.thread.join();
+        else
+            lifecycle.thread.detach();
         lifecycle.threadId.store(std::thread::id());
     } else if (shown->close) {
         shown->close();
@@ -175,6 +207,56 @@ void EmergencyRestoreFrontEnd() {
     if (const FrontEnd* shown = lifecycle.shown.load()) {
         if (shown->emergencyRestore) shown->emergencyRestore();
     }
+}
+
+void HoldLastScreen(uint8_t exitCode) {
+    if (exitCode == 0 || getpid() != lifecycle.owner.load() ||
+        std::this_thread::get_id() == lifecycle.threadId.load())
+        return;
+    const FrontEnd* shown = lifecycle.shown.load();
+    if (shown == nullptr || shown->holdLastScreen == nullptr) return;
+    std::unique_lock<std::mutex> held(lifecycle.state);
+    if (lifecycle.finished || lifecycle.lost) return;
+    lifecycle.holding = true;
+    lifecycle.released = false;
+    shown->holdLastScreen(exitCode);
+    lifecycle.stateChanged.wait(
+        held, [] { return lifecycle.released || lifecycle.finished || lifecycle.lost; });
+    lifecycle.holding = false;
+}
+
+void ReleaseLastScreen() {
+    ChangeState([] { lifecycle.released = true; });
+}
+
+void HangUp() {
+    Machine& m = TheMachine();
+    for (int depth = 0; depth < 16; ++depth) {
+        const pid_t child = m.foregroundPid.load();
+        if (child <= 0 || child == getpid()) break;
+        kill(child, SIGHUP);
+        const auto deadline = std::chrono::steady_clock::now() + ChildEndWait;
+        while (m.foregroundPid.load() == child && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m.foregroundPid.load() == child) break;
+    }
+    if (hangUpHandler != nullptr)
+        hangUpHandler();
+    else
+        raise(SIGHUP);
+}
+
+void SetHangUpHandler(void (*handler)()) {
+    hangUpHandler = handler;
+}
+
+void LoseFrontEnd() {
+    bool endUnderWay = false;
+    ChangeState([&endUnderWay] {
+        lifecycle.lost = true;
+        endUnderWay = lifecycle.holding || lifecycle.stopRequested.load();
+    });
+    if (!endUnderWay) HangUp();
 }
 
 void RequestBreak() {

@@ -27,6 +27,11 @@ struct FrontEnd {
     // comes on the front end's own thread: async-signal-safe only. Null
     // where nothing outlives the process.
     void (*emergencyRestore)();
+    // The outermost program ended with a failure's exit code: the thread
+    // keeps its last screen in front of the user, saying so, until they let
+    // it go (ReleaseLastScreen). Called from another thread; quick. Null
+    // where the last screen stays without it (the terminal) or nobody sees it.
+    void (*holdLastScreen)(uint8_t exitCode);
 };
 
 const FrontEnd& HeadlessFrontEnd();
@@ -48,6 +53,28 @@ bool StartFrontEnd(DisplayKind& kind, std::string& error);
 // stop does nothing.
 void StopFrontEnd();
 void EmergencyRestoreFrontEnd();
+
+// The end of the outermost program with exitCode: where the front end would
+// take a failure's last screen away with it, it waits until the user has
+// seen it. Returns at once for 0, a forked child, or on the front end's own
+// thread; also when the front end is stopped or lost meanwhile.
+void HoldLastScreen(uint8_t exitCode);
+// From the front end's thread: the user let the held screen go.
+void ReleaseLastScreen();
+
+// The display's user hung up (closed the window), or the display went: the
+// program running now (a child first, then its parent) gets SIGHUP, and the
+// host ends as by SIGHUP last. From the front end's thread.
+void HangUp();
+// How the host ends by a hang-up; without one, SIGHUP is raised.
+void SetHangUpHandler(void (*handler)());
+// From the front end's thread, when its display went away under it and the
+// thread can never come back to its loop (Xlib does not return from a lost
+// connection): a stop no longer waits for it, wakes it nor closes it. Unless
+// an end is under way already (a stop, a held last screen, which then ends
+// with the program's own exit code), the machine is hung up. The thread
+// must then never return.
+void LoseFrontEnd();
 
 // Ctrl+Break from a front end: ends the program running on the machine now.
 void RequestBreak();

@@ -25,7 +25,8 @@ void CloseHeadless() {
 }
 
 // No thread: it shows nothing, and the keys come from whoever drives it.
-const FrontEnd headless{"headless", OpenHeadless, nullptr, nullptr, CloseHeadless, nullptr};
+const FrontEnd headless{"headless",    OpenHeadless, nullptr, nullptr,
+                        CloseHeadless, nullptr,      nullptr};
 
 } // namespace
 

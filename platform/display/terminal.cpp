@@ -452,8 +452,8 @@ void RestoreTerminal() {
     ReleaseStandardError();
 }
 
-const FrontEnd terminal{"terminal", OpenTerminal,  RunTerminal,
-                        Wake,       CloseTerminal, RestoreTerminal};
+const FrontEnd terminal{"terminal",    OpenTerminal,    RunTerminal, Wake,
+                        CloseTerminal, RestoreTerminal, nullptr};
 
 } // namespace
 

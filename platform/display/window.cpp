@@ -1,6 +1,5 @@
 // The window front end: one thread that owns SDL, shows the machine's screen
 // in a window at 4:3 and turns key events into key words.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +9,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/keys.h"
+#include "platform/base/write_all.h"
 #include "platform/display/frontend.h"
 #include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
@@ -40,8 +38,6 @@ constexpr uint64_t QuietLookFrames = 3;
 // A key announced by its key event waits this long for its character from
 // text input before it goes in as the PC would have given it.
 constexpr auto TextWait = std::chrono::milliseconds(50);
-// How long a child gets to end after its hang-up before the host goes anyway.
-constexpr auto ChildEndWait = std::chrono::seconds(2);
 // How long a message stays in the title bar.
 constexpr auto TitleMessageTime = std::chrono::seconds(4);
 
@@ -83,22 +79,23 @@ struct Presenter {
     bool swallowText = false; // the key went in already; its text must not
 
     bool closing = false;
+    // The outermost program ended with a failure's code: its last screen
+    // stays, the title says so, until a key or the close lets it go.
+    bool holding = false;
+    std::string endNote;
     WindowTrace trace;
 };
 
+// The window has no wake: SDL's would go over a connection to the X server
+// from the waking thread, which finds a lost connection there and can never
+// come back. The loop looks at the machine every few frames anyway, so a
+// stop, or a last screen to hold, is seen within that.
 struct WindowSession {
     Presenter* presenter = nullptr;
-    // The stop wakes the thread through SDL's event queue, which SDL's end
-    // destroys: the thread marks its going under this lock before it shuts
-    // SDL down, and a wake is pushed only while SDL is still there.
-    std::mutex sdlUp;
-    bool sdlGoing = false;
+    std::atomic<int> heldExitCode{-1}; // the code to hold the last screen for, or -1
 };
 
 WindowSession session;
-
-// SDL's empty event, which only wakes the thread.
-Uint32 wakeEvent = 0;
 
 // Whether a frame went out: a composition that looks as the last one did (a
 // cursor blinking in black on black) sends nothing unless the window must be
@@ -174,10 +171,12 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
     return true;
 }
 
-// The title names the program running now, a note after it for a while.
+// The title names the program running now (and how it ended, while its last
+// screen is held), a note after it for a while.
 void ShowTitle(Presenter& p) {
     if (p.window == nullptr) return;
-    const std::string title = p.titleNote.empty() ? p.program : p.program + " - " + p.titleNote;
+    const std::string named = p.program + p.endNote;
+    const std::string title = p.titleNote.empty() ? named : named + " - " + p.titleNote;
     if (title == p.titleShown) return;
     Sdl().SetWindowTitle(p.window, title.c_str());
     p.titleShown = title;
@@ -304,6 +303,20 @@ void ToggleFullScreen(Presenter& p) {
     p.ownFullScreen = true;
 }
 
+// A failure's last screen: any key lets it go, but for F12 and Alt+Enter,
+// which still do their work on it, and a key held since before the end.
+void OnKeyDownWhileHolding(Presenter& p, const WindowKey& key, const SDL_KeyboardEvent& e) {
+    if (key.kind == WindowKeyKind::None || e.repeat) return;
+    if (key.kind == WindowKeyKind::Screenshot) {
+        SaveScreenshot(p);
+    } else if (key.kind == WindowKeyKind::FullScreen) {
+        ToggleFullScreen(p);
+    } else {
+        Sdl().HideWindow(p.window);
+        ReleaseLastScreen();
+    }
+}
+
 void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     const SdlFunctions& sdl = Sdl();
     GiveUpWaitingForText(p);
@@ -313,6 +326,10 @@ void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
     if ((modifiers & KMOD_RALT) && sdl.GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_MODE)
         modifiers |= KMOD_LALT;
     const WindowKey key = WindowKeyOf(e.keysym.scancode, e.keysym.sym, modifiers);
+    if (p.holding) {
+        OnKeyDownWhileHolding(p, key, e);
+        return;
+    }
     switch (key.kind) {
     case WindowKeyKind::None:
         return;
@@ -345,6 +362,7 @@ void OnKeyDown(Presenter& p, const SDL_KeyboardEvent& e) {
 }
 
 void OnText(Presenter& p, const char* utf8) {
+    if (p.holding) return;
     if (p.swallowText) {
         p.swallowText = false;
         return;
@@ -372,29 +390,22 @@ void OnText(Presenter& p, const char* utf8) {
     }
 }
 
-// Closing the window is the hang-up of a terminal: the program running now
-// (a child first, then its parent) gets SIGHUP, and the host ends by it last.
-void HangUp(Presenter& p) {
+// Closing the window is the hang-up of a terminal; on a failure's last
+// screen, only the let-go of it.
+void CloseByUser(Presenter& p) {
     if (p.closing) return;
     p.closing = true;
     if (p.window) Sdl().HideWindow(p.window);
-    Machine& m = TheMachine();
-    for (int depth = 0; depth < 16; ++depth) {
-        const pid_t child = m.foregroundPid.load();
-        if (child <= 0 || child == getpid()) break;
-        kill(child, SIGHUP);
-        const auto deadline = Clock::now() + ChildEndWait;
-        while (m.foregroundPid.load() == child && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (m.foregroundPid.load() == child) break;
-    }
-    raise(SIGHUP);
+    if (p.holding)
+        ReleaseLastScreen();
+    else
+        HangUp();
 }
 
 void HandleEvent(Presenter& p, const SDL_Event& e, bool& presentAgain) {
     switch (e.type) {
     case SDL_QUIT:
-        HangUp(p);
+        CloseByUser(p);
         break;
     case SDL_KEYDOWN:
         OnKeyDown(p, e.key);
@@ -403,7 +414,7 @@ void HandleEvent(Presenter& p, const SDL_Event& e, bool& presentAgain) {
         OnText(p, e.text.text);
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp(p);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseByUser(p);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SHOWN)
@@ -446,6 +457,20 @@ bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain) {
     }
     QuietBell(p.bell);
     return composeAgain;
+}
+
+// The outermost program ended with a failure's code: its last screen, just
+// looked at, stays, and the title says how to go on. Its text goes to a
+// terminal's standard error too, where it is read after the window is gone.
+void HoldLastScreenShown(Presenter& p, int exitCode) {
+    p.holding = true;
+    p.endNote =
+        " ended (exit code " + std::to_string(exitCode) + "): press any key or close the window";
+    ShowTitle(p);
+    if (isatty(STDERR_FILENO)) {
+        const std::string text = WindowScreenText(p.shown);
+        WriteAll(STDERR_FILENO, text.data(), text.size());
+    }
 }
 
 // Whether the renderer is GL drawn by the CPU (Mesa's llvmpipe on a desktop
@@ -512,13 +537,15 @@ bool OpenWindow(Presenter& p, std::string& error) {
         }
         sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (onX) ForgiveEventsToGoneWindows();
+    if (onX) {
+        ForgiveEventsToGoneWindows();
+        OnLostConnection(LoseFrontEnd);
+    }
     if (sdl.Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("vpc: cannot open a window") +
                 (onX ? std::string(" on DISPLAY=") + x : std::string()) + ": " + sdl.GetError();
         return false;
     }
-    wakeEvent = sdl.RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
     sdl.GetDisplayUsableBounds(0, &desktop);
     const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
@@ -581,10 +608,7 @@ bool OpenWindowFrontEnd(std::string& error) {
         return false;
     if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) p.trace.path = trace;
     if (!LoadSdl(error)) return false;
-    {
-        std::lock_guard<std::mutex> up(session.sdlUp);
-        session.sdlGoing = false;
-    }
+    session.heldExitCode.store(-1);
     if (!OpenWindow(p, error)) {
         CloseWindow(p);
         return false;
@@ -605,6 +629,9 @@ void RunWindow(const std::atomic<bool>& stop) {
         if (now >= nextLook || watchingKey) {
             const uint64_t frameNumber = static_cast<uint64_t>((now - start) / FrameInterval);
             bool composeAgain = false;
+            // Read before the look, so the screen held is the one the
+            // program left at its end, not one looked at before.
+            const int held = session.heldExitCode.load();
             if (LookAtMachine(p, frameNumber, composeAgain) || presentAgain) {
                 const bool presented = Present(p, composeAgain, presentAgain);
                 presentAgain = false;
@@ -613,6 +640,7 @@ void RunWindow(const std::atomic<bool>& stop) {
                     TraceChangeShown(p.trace);
                 }
             }
+            if (held >= 0 && !p.holding) HoldLastScreenShown(p, held);
             if (now >= nextLook) {
                 // A screen that has not changed for a second is looked at
                 // every third frame (and at each blink phase where it
@@ -651,25 +679,17 @@ void RunWindow(const std::atomic<bool>& stop) {
 void CloseWindowFrontEnd() {
     Presenter& p = *session.presenter;
     WriteWindowTrace(p.trace);
-    {
-        std::lock_guard<std::mutex> going(session.sdlUp);
-        session.sdlGoing = true;
-    }
     CloseWindow(p);
 }
 
-void WakeWindow() {
-    std::lock_guard<std::mutex> up(session.sdlUp);
-    if (session.sdlGoing) return;
-    SDL_Event wake{};
-    wake.type = wakeEvent;
-    Sdl().PushEvent(&wake);
+void HoldWindow(uint8_t exitCode) {
+    session.heldExitCode.store(exitCode);
 }
 
 // Nothing to give back in an emergency: the X server cleans up after a
 // process that is gone.
-const FrontEnd window{"window",   OpenWindowFrontEnd,  RunWindow,
-                      WakeWindow, CloseWindowFrontEnd, nullptr};
+const FrontEnd window{"window", OpenWindowFrontEnd, RunWindow, nullptr, CloseWindowFrontEnd,
+                      nullptr,  HoldWindow};
 
 } // namespace
 

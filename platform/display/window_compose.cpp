@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/adapter_look.h"
+#include "platform/base/codepage437.h"
 #include "platform/base/setting_words.h"
 #include "platform/display/screenshot.h"
 #include "platform/fonts/font8x14.h"
@@ -62,6 +63,26 @@ bool CursorOnScreen(const WindowScreen& s) {
 }
 
 } // namespace
+
+std::string WindowScreenText(const WindowScreen& screen) {
+    if (screen.displayMode == EgaGraphicsMode) return "";
+    const auto blank = [](char c) { return c == '\0' || c == ' ' || c == '\xFF'; };
+    std::string text, blankRows;
+    for (int row = 0; row < ScreenRows; ++row) {
+        std::string line(ScreenColumns, ' ');
+        for (int column = 0; column < ScreenColumns; ++column)
+            line[column] = static_cast<char>(screen.cells[(row * ScreenColumns + column) * 2]);
+        while (!line.empty() && blank(line.back()))
+            line.pop_back();
+        if (line.empty()) {
+            blankRows += '\n';
+            continue;
+        }
+        text += blankRows + Cp437ToUtf8(line) + '\n';
+        blankRows.clear();
+    }
+    return text;
+}
 
 bool ScreenBlinks(const WindowScreen& s) {
     if (s.displayMode == EgaGraphicsMode) return false;

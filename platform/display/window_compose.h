@@ -38,6 +38,11 @@ bool TakeWindowScreen(const Machine& m, WindowScreen& screen);
 // Whether the blink or the cursor phase changes what this screen looks like.
 bool ScreenBlinks(const WindowScreen& screen);
 
+// The text screen's rows as UTF-8 lines, each cut after its last character
+// that is not a blank, with no blank rows after the last; a graphics screen
+// has no text and gives nothing.
+std::string WindowScreenText(const WindowScreen& screen);
+
 // pixels: 640x350 of 0xRRGGBB.
 void ComposeWindowScreen(const WindowScreen& screen, AdapterPhase phase, uint32_t* pixels);
 

@@ -14,8 +14,6 @@
     X(Quit)                                                                                        \
     X(GetError)                                                                                    \
     X(SetHint)                                                                                     \
-    X(RegisterEvents)                                                                              \
-    X(PushEvent)                                                                                   \
     X(PollEvent)                                                                                   \
     X(WaitEventTimeout)                                                                            \
     X(GetDisplayUsableBounds)                                                                      \

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,10 +69,26 @@ bool WindowManagerRuns(SDL_Window* window) {
 namespace {
 
 XErrorHandler handlerBefore = nullptr;
+void (*connectionLost)() = nullptr;
 
 int ForgiveEventToGoneWindow(Display* d, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     return handlerBefore ? handlerBefore(d, e) : 0;
+}
+
+// Xlib ends the process itself when this returns, whatever its threads are
+// doing: it must not.
+int EndOnLostConnection(Display*) {
+    if (connectionLost) connectionLost();
+    for (;;)
+        pause();
+}
+
+// Xlib, loaded for its handlers before SDL loads it: the same library, which
+// stays.
+void* XlibForHandlers() {
+    static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    return xlib;
 }
 
 } // namespace
@@ -83,15 +100,19 @@ int ForgiveEventToGoneWindow(Display* d, XErrorEvent* e) {
 // order; Xlib's default handler would end the process there (seen on a busy
 // machine: a program that ended by an abort instead of its exit code). SDL
 // puts back at its end the handler it found at its start, and the error
-// comes in then, so the handler must be there first: Xlib is loaded here for
-// it, the same library SDL loads after, and stays.
+// comes in then, so the handler must be there first.
 void ForgiveEventsToGoneWindows() {
     static bool done = false;
     if (done) return;
     done = true;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (xlib == nullptr) return;
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-    LookUp(xlib, "XSetErrorHandler", setErrorHandler);
+    LookUp(XlibForHandlers(), "XSetErrorHandler", setErrorHandler);
     if (setErrorHandler) handlerBefore = setErrorHandler(ForgiveEventToGoneWindow);
+}
+
+void OnLostConnection(void (*lost)()) {
+    connectionLost = lost;
+    decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    LookUp(XlibForHandlers(), "XSetIOErrorHandler", setIOErrorHandler);
+    if (setIOErrorHandler) setIOErrorHandler(EndOnLostConnection);
 }

@@ -62,15 +62,33 @@ void EndOnFault(int signal) {
 // the end (a headless screenshot, the buffered error output) cannot be done
 // in a handler and is left to the ending thread. A second signal ends the
 // process on the spot.
-void EndOnSignal(int signal) {
-    EmergencyRestoreFrontEnd();
-    int none = 0;
-    if (!endingSignal.compare_exchange_strong(none, signal) || endingPipe[1] < 0) DieOf(signal);
+void StartEnding(int signal) {
     const char byte = static_cast<char>(signal);
     const int savedErrno = errno;
     while (write(endingPipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
     errno = savedErrno;
+}
+
+void EndOnSignal(int signal) {
+    EmergencyRestoreFrontEnd();
+    int none = 0;
+    if (!endingSignal.compare_exchange_strong(none, signal) || endingPipe[1] < 0) DieOf(signal);
+    StartEnding(signal);
+}
+
+// The window closed or its display gone: the end a terminal's hang-up
+// brings, even where SIGHUP was ignored at the start (nohup), since there is
+// no window left to run in. An end already under way goes on as it is.
+void HangUpTheHost() {
+    int none = 0;
+    if (!endingSignal.compare_exchange_strong(none, SIGHUP)) return;
+    if (endingPipe[1] >= 0) {
+        StartEnding(SIGHUP);
+        return;
+    }
+    ShutDownHost();
+    DieOf(SIGHUP);
 }
 
 void EndingThread() {
@@ -125,21 +143,37 @@ void BreakTheHost() {
 // The display the host started, for what the user still sees at the end.
 DisplayKind shownDisplay = DisplayKind::Headless;
 
-// A program's end: the terminal keeps the last screen on the user's screen.
+// The screen the run ended on is the recording's last frame; a recording
+// started by a host key ends here too.
+void CompleteRecording() {
+    std::string path, error;
+    if (!StopRecording(path, error) && !error.empty())
+        std::fprintf(stderr, "vpc: %s\n", error.c_str());
+}
+
+// A program's end, before exit: the terminal keeps the last screen on the
+// user's screen. The window keeps a failure's last screen until the user has
+// seen it, which only the exit code tells: exit brings it to
+// ShutDownHostAtExit, where the window goes.
 bool ShutDownHostAtEnd() {
+    if (shownDisplay == DisplayKind::Window) {
+        if (IsMachineHost()) CompleteRecording();
+        return false;
+    }
     ShutDownHost();
     return shownDisplay == DisplayKind::Terminal;
+}
+
+void ShutDownHostAtExit(int exitCode, void*) {
+    if (IsMachineHost()) HoldLastScreen(static_cast<uint8_t>(exitCode));
+    ShutDownHost();
 }
 
 } // namespace
 
 void ShutDownHost() {
     if (!IsMachineHost() || hostShutDown.exchange(true)) return;
-    // The screen the run ended on is the recording's last frame; a recording
-    // started by a host key ends here too.
-    std::string path, error;
-    if (!StopRecording(path, error) && !error.empty())
-        std::fprintf(stderr, "vpc: %s\n", error.c_str());
+    CompleteRecording();
     StopFrontEnd();
 }
 
@@ -159,12 +193,14 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         CreateMachine(settings);
         SetShutdownHook(ShutDownHostAtEnd);
         SetBreakHandler(BreakTheHost);
+        SetHangUpHandler(HangUpTheHost);
         InstallHostSignalHandlers();
         DisplayKind display = ChooseDisplay(settings.display);
         if (!StartFrontEnd(display, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+        on_exit(ShutDownHostAtExit, nullptr);
         // Chosen for the user (a window that did not open included), a
         // display that shows nothing must say so, or a program waiting for
         // keys that never come looks like a hang.

@@ -189,6 +189,23 @@ TEST(WindowCompose, TheAdapterBlinksCharactersAtHalfTheCursorsRate) {
     EXPECT_TRUE(ScreenBlinks(s)) << "the cursor";
 }
 
+// What a failure leaves on standard error: the rows as they read, blanks
+// and empty rows at the end left out, the PC's characters as UTF-8.
+TEST(WindowCompose, TheTextOfAScreenIsItsRowsWithoutTrailingBlanks) {
+    WindowScreen s = BlankText();
+    const char* const message = "SORRY! You must have EGA";
+    for (int i = 0; message[i]; ++i)
+        Put(s, 2 + i, 1, static_cast<uint8_t>(message[i]), 0x0E);
+    Put(s, 0, 3, 0xC9, 0x07); // a double frame's corner
+    Put(s, 1, 3, 0xCD, 0x07);
+    Put(s, 2, 3, 0, 0x07); // a cell never written reads as a blank
+    Put(s, 3, 3, 'x', 0x07);
+    EXPECT_EQ(WindowScreenText(s), "\n  SORRY! You must have EGA\n\n\u2554\u2550 x\n");
+    EXPECT_EQ(WindowScreenText(BlankText()), "") << "a blank screen";
+    s.displayMode = EgaGraphicsMode;
+    EXPECT_EQ(WindowScreenText(s), "") << "a graphics screen has no text";
+}
+
 TEST(WindowViewport, KeepsFourToThreeAndWholeMultiplesWhereThereIsRoom) {
     struct Case {
         int width, height;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "platform/base/adapter_look.h"
 #include "platform/machine/screen_reading.h"
 #include "platform/testing/gif_reading.h"
+#include "platform/testing/pseudo_terminal.h"
 #include "platform/testing/testing.h"
 #include "platform/testing/xserver.h"
 
@@ -60,6 +62,8 @@ class WindowProbe : public testing::Test {
     bool ended = false;
     unsigned long window = 0;
     fs::path directory;
+    int standardError = -1;     // the program's, where set before Start
+    bool hangUpIgnored = false; // started as nohup starts it
 
     void SetUp() override {
         std::string why;
@@ -105,6 +109,8 @@ class WindowProbe : public testing::Test {
         pid = fork();
         if (pid == 0) {
             if (chdir(directory.c_str()) != 0) _exit(126);
+            if (standardError >= 0) dup2(standardError, STDERR_FILENO);
+            if (hangUpIgnored) signal(SIGHUP, SIG_IGN);
             char* argv[] = {const_cast<char*>(Probe), nullptr};
             execve(Probe, argv, envp.data());
             _exit(127);
@@ -112,6 +118,11 @@ class WindowProbe : public testing::Test {
         if (pid < 0) return false;
         window = WaitForWindowOf(server, pid, PatienceMs);
         return window != 0 && WaitForText(1, 1, "Probe ready", 15, 1);
+    }
+
+    std::string HeldTitle(int exitCode) {
+        return fs::path(Probe).filename().string() + " ended (exit code " +
+               std::to_string(exitCode) + "): press any key or close the window";
     }
 
     ScreenReadBack Screen() { return ReadBackScreen(CaptureWindow(server, window)); }
@@ -516,6 +527,61 @@ TEST_F(WindowProbe, ClosingTheWindowHangsUpTheChildFirstThenTheHost) {
     })) << "the child is gone too";
 }
 
+// nohup keeps a program from a terminal's hang-up; a window closed leaves
+// it nowhere to run, and it ends all the same.
+TEST_F(WindowProbe, ClosingTheWindowEndsAProgramStartedWithTheHangUpIgnored) {
+    hangUpIgnored = true;
+    ASSERT_TRUE(Start());
+    AskWindowToClose(server, window);
+    ASSERT_TRUE(WaitForEnd()) << "a program running on with its window gone";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+// The X server going away is the window's hang-up: the child first, then
+// the host, and the recording completed on the way out.
+TEST_F(WindowProbe, LosingTheXServerHangsUpTheChildAndTheHostAndCompletesTheRecording) {
+    const fs::path recording = directory / "run.gif";
+    ASSERT_TRUE(Start({"VPC_RECORD=" + recording.string()}));
+    PressKeys(server, {XK_c});
+    ASSERT_TRUE(WaitForText(20, 11, "CAROMY is not on this copy of the disk.", 14, 1));
+    const std::vector<pid_t> children = ChildrenOf(pid);
+    ASSERT_EQ(children.size(), 1u);
+    StopXServer(server);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended by the hang-up, not Xlib's exit "
+                                     << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_TRUE(Eventually([&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return kill(children[0], 0) != 0;
+    })) << "the child is gone too";
+    const GifMovie movie = ReadGif(recording.string());
+    EXPECT_EQ(movie.error, "") << "a complete recording";
+    EXPECT_GE(movie.frames.size(), 2u) << "the probe's screen, then the child's";
+}
+
+// Where standard error is a terminal, the failure's last screen is there
+// to read after the window has gone.
+TEST_F(WindowProbe, AFailuresLastScreenGoesToAStandardErrorThatIsATerminal) {
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Open(80, 25));
+    standardError = terminal.slave;
+    ASSERT_TRUE(Start());
+    PressKeys(server, {XK_x});
+    ASSERT_TRUE(WaitForText(1, 3, "key 2D78", 14, 1));
+    PressKeys(server, {XK_e});
+    const std::string said = terminal.ReadUntil("key 2D78", PatienceMs);
+    EXPECT_NE(said.find("Probe ready\r\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("key 2D78\r\n"), std::string::npos) << said;
+    EXPECT_TRUE(Eventually([&] { return WindowTitleOf(server, window) == HeldTitle(3); }));
+    PressKeys(server, {XK_space});
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
 TEST_F(WindowProbe, CtrlBreakEndsTheChildAndTheHostGoesOn) {
     ASSERT_TRUE(Start());
     PressKeys(server, {XK_c});
@@ -529,12 +595,16 @@ TEST_F(WindowProbe, CtrlBreakEndsTheChildAndTheHostGoesOn) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+constexpr unsigned long CloseIt = 0;
+
 struct WayOut {
     const char* what;
     unsigned long held; // held while key is typed, or 0
-    unsigned long key;  // typed, or 0 to close the window
+    unsigned long key;  // typed, or CloseIt
     int expectSignal;   // how the program ends: by this signal, or 0 for an exit code
     int expectCode;
+    // A failure's code keeps the last screen until this key, or the close.
+    std::optional<unsigned long> letGo = std::nullopt;
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) {
@@ -554,6 +624,22 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
         PressKeys(server, {way.key});
     else
         AskWindowToClose(server, window);
+    if (way.letGo) {
+        EXPECT_TRUE(Eventually([&] {
+            return WindowTitleOf(server, window) == HeldTitle(way.expectCode);
+        })) << way.what
+            << ": " << WindowTitleOf(server, window);
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << way.what << ": still there";
+        const ScreenReadBack screen = Screen();
+        EXPECT_TRUE(ShowsText(screen, 1, 1, "Probe ready", 15, 1)) << way.what;
+        if (way.key == XK_e) {
+            EXPECT_TRUE(ShowsText(screen, 1, 3, "key 3062", 14, 1)) << way.what;
+        }
+        if (*way.letGo == CloseIt)
+            AskWindowToClose(server, window);
+        else
+            PressKeys(server, {*way.letGo});
+    }
     ASSERT_TRUE(WaitForEnd()) << way.what;
     if (way.expectSignal) {
         ASSERT_TRUE(WIFSIGNALED(status)) << way.what;
@@ -566,7 +652,8 @@ TEST_P(WindowWayOut, EndsWithItsExitCode) {
 
 const WayOut waysOut[] = {
     {"Returns", 0, XK_q, 0, 0},
-    {"EndProgram", 0, XK_e, 0, 3},
+    {"EndProgramHoldsTheScreenUntilAKey", 0, XK_e, 0, 3, XK_space},
+    {"RunTimeErrorHoldsTheScreenUntilTheClose", 0, XK_r, 0, 2, CloseIt},
     {"CtrlCBreaksIt", XK_Control_L, XK_c, SIGINT, 0},
     {"CtrlPauseBreaksIt", XK_Control_L, XK_Pause, SIGINT, 0},
     {"WindowClosed", 0, 0, SIGHUP, 0},
