@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/testing/drives.h"
