@@ -19,20 +19,7 @@ constexpr char FormFeed = 12;
 // A document that has been found may still fail to read (a bad sector, a
 // file gone away), and a printer may stop half way: Tessarin reports either
 // and goes back to its menu instead of ending. So the file and printer work
-// runs with checking off, and every step looks at the outcome.
-class UncheckedIo {
-  public:
-    UncheckedIo() : was_(IoChecking()) {
-        SetIoChecking(false);
-        IoResult(); // an old failure is not this document's
-    }
-    ~UncheckedIo() { SetIoChecking(was_); }
-    bool Failed() { return (failure_ = failure_ || IoResult() != 0); }
-
-  private:
-    bool was_;
-    bool failure_ = false;
-};
+// runs with checking off (UncheckedIo), and every step looks at the outcome.
 
 ShortString<70> DocumentPath(const ShortString<8>& name) {
     ShortString<70> path = Tessarin.DiskDirectory;

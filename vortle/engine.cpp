@@ -10,9 +10,7 @@
 
 namespace {
 
-// The mirror axes: x = 320 and y = 175 are never drawn.
-constexpr int16_t MirrorWidth = 640;
-constexpr int16_t MirrorHeight = 350;
+// The walkers' quadrant ends short of the mirror axes (PlotMirroredPoint).
 constexpr int16_t QuadrantRight = 320;
 constexpr int16_t QuadrantBottom = 175;
 
@@ -36,37 +34,52 @@ VORTLE_HOT int16_t Draw(RandomState& random, uint16_t below, int16_t offset) {
     return static_cast<int16_t>(RandomBelow(random, below) + offset);
 }
 
-// The four mirror points of (x, y), in the order every plot and erase uses.
-VORTLE_HOT void PlotFour(int16_t x, int16_t y, uint16_t colour) {
-    PlotPixel(x, y, colour);
-    PlotPixel(static_cast<int16_t>(MirrorWidth - x), y, colour);
-    PlotPixel(x, static_cast<int16_t>(MirrorHeight - y), colour);
-    PlotPixel(static_cast<int16_t>(MirrorWidth - x), static_cast<int16_t>(MirrorHeight - y),
-              colour);
-}
-
-VORTLE_HOT void PlotWalker(const Walker& w) {
-    PlotFour(w.X, w.Y, static_cast<uint16_t>(w.Color));
-}
-
 // The ring as a run sees it: the slot count fixed for the run.
 // A run keeps the ring's index in a local and puts it back when it ends.
 VORTLE_HOT void EchoWith(const Walker& w, int16_t echo, int16_t& index) {
     EchoPoint& slot = Vortle.EchoRing[index];
-    PlotFour(slot.X, slot.Y, 0);
+    PlotMirroredPoint(slot.X, slot.Y, 0);
     slot.X = w.X;
     slot.Y = w.Y;
     index = static_cast<int16_t>(index + 1);
     if (index > echo) index = 1;
 }
 
-VORTLE_HOT void TurnWalker(Walker& walker, RandomState& random) {
+VORTLE_HOT void PickDirection(Walker& walker, RandomState& random) {
     do {
         if (RandomBelow(random, 2) == 1)
             walker.DX = Draw(random, 5, -2);
         else
             walker.DY = Draw(random, 3, -1);
     } while (!Moves(walker));
+}
+
+VORTLE_HOT int16_t PickColor(RandomState& random) {
+    return Vortle.ColorTable[RandomBelow(random, ColorTableSize) + 1];
+}
+
+// Inlined into the run loops too, rare as a re-placement is: a call would
+// take the address of the run's generator, and the generator could then no
+// longer stay in registers.
+VORTLE_HOT void PlaceWalker(Walker& walker, RandomState& random) {
+    do {
+        walker.X = Draw(random, 310, 3);
+        walker.Y = Draw(random, 172, 2);
+    } while (walker.X + walker.Y <= 160);
+    PickDirection(walker, random);
+    walker.Color = PickColor(random);
+}
+
+// By value, so that a run's walkers never have their address taken and can
+// stay in registers.
+Walker Started() {
+    Walker walker;
+    do {
+        walker.DX = Draw(TheRandomState, 3, -1);
+        walker.DY = Draw(TheRandomState, 3, -1);
+    } while (!Moves(walker));
+    PlaceWalker(walker, TheRandomState);
+    return walker;
 }
 
 } // namespace
@@ -83,50 +96,6 @@ void ClearEchoRing() {
     // A point is two plain integers: all bytes 0 is every slot at (0, 0).
     std::memset(static_cast<void*>(Vortle.EchoRing), 0, sizeof Vortle.EchoRing);
     Vortle.EchoIndex = 1;
-}
-
-void PickDirection(Walker& walker) {
-    TurnWalker(walker, TheRandomState);
-}
-
-namespace {
-
-VORTLE_HOT int16_t ColorWith(RandomState& random) {
-    return Vortle.ColorTable[RandomBelow(random, ColorTableSize) + 1];
-}
-
-// Inlined into the run loops too, rare as a re-placement is: a call would
-// take the address of the run's generator, and the generator could then no
-// longer stay in registers.
-VORTLE_HOT void PlaceWith(Walker& walker, RandomState& random) {
-    do {
-        walker.X = Draw(random, 310, 3);
-        walker.Y = Draw(random, 172, 2);
-    } while (walker.X + walker.Y <= 160);
-    TurnWalker(walker, random);
-    walker.Color = ColorWith(random);
-}
-
-// By value, so that a run's walkers never have their address taken and can
-// stay in registers.
-Walker Started() {
-    Walker walker;
-    do {
-        walker.DX = Draw(TheRandomState, 3, -1);
-        walker.DY = Draw(TheRandomState, 3, -1);
-    } while (!Moves(walker));
-    PlaceWith(walker, TheRandomState);
-    return walker;
-}
-
-} // namespace
-
-int16_t PickColor() {
-    return ColorWith(TheRandomState);
-}
-
-void PlaceWalker(Walker& walker) {
-    PlaceWith(walker, TheRandomState);
 }
 
 void StartWalker(Walker& walker) {
@@ -148,9 +117,9 @@ StepSettings StepSettingsOf(const VortleSettings& s) {
 // once, and its walkers stay in registers between steps.
 VORTLE_HOT void StepWith(Walker& walker, StepSettings s, RandomState& random) {
     if (RandomBelow(random, s.average) == 0)
-        PlaceWith(walker, random);
+        PlaceWalker(walker, random);
     else if (RandomBelow(random, s.straight) == 0)
-        TurnWalker(walker, random);
+        PickDirection(walker, random);
 
     int16_t nx = static_cast<int16_t>(walker.X + walker.DX);
     while (nx >= QuadrantRight || nx <= 0) {
@@ -174,10 +143,6 @@ VORTLE_HOT void StepWith(Walker& walker, StepSettings s, RandomState& random) {
 
 void StepWalker(Walker& walker) {
     StepWith(walker, StepSettingsOf(Vortle.settings), TheRandomState);
-}
-
-void PlotMirrored(const Walker& walker) {
-    PlotWalker(walker);
 }
 
 void EchoAndErase(const Walker& walker) {
@@ -226,7 +191,7 @@ template <int WalkerCount, int StepCount> void RunFast() {
                 StepWith(w, s, random);
 #pragma GCC unroll 2
         for (const Walker& w : walkers)
-            PlotWalker(w);
+            PlotMirrored(w);
 #pragma GCC unroll 2
         for (const Walker& w : walkers)
             EchoWith(w, echo, index);
@@ -267,7 +232,7 @@ VORTLE_HOT void GeneralCycle(RandomState& random, int32_t* plots) {
         if (plots != nullptr) ++*plots;
         for (int16_t n = 1; n <= s.StepCount; ++n)
             StepWith(w, step, random);
-        PlotWalker(w);
+        PlotMirrored(w);
         EchoWith(w, echo, Vortle.EchoIndex);
     }
     // A wait of no milliseconds shows nothing; it would only cost a call

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/video/graphics.h"
 #include "vortle/vortle.h"
 
 // The run loops ChooseRunVariant picks between.
@@ -21,13 +22,26 @@ enum RunVariantNumber : uint8_t {
 int16_t WalkersInRun(const VortleSettings& settings);
 int16_t EchoInRun(const VortleSettings& settings);
 
+// The four mirror points of (x, y), in the order every plot and erase uses:
+// x = 320 and y = 175 are the axes, never drawn. Inline whatever the
+// compiler would weigh: the run loops are made of it.
+[[gnu::always_inline]] inline void PlotMirroredPoint(int16_t x, int16_t y, uint16_t colour) {
+    constexpr int16_t MirrorWidth = 640;
+    constexpr int16_t MirrorHeight = 350;
+    PlotPixel(x, y, colour);
+    PlotPixel(static_cast<int16_t>(MirrorWidth - x), y, colour);
+    PlotPixel(x, static_cast<int16_t>(MirrorHeight - y), colour);
+    PlotPixel(static_cast<int16_t>(MirrorWidth - x), static_cast<int16_t>(MirrorHeight - y),
+              colour);
+}
+// A walker's point in its colour, mirrored.
+[[gnu::always_inline]] inline void PlotMirrored(const Walker& walker) {
+    PlotMirroredPoint(walker.X, walker.Y, static_cast<uint16_t>(walker.Color));
+}
+
 void ClearEchoRing();
-void PickDirection(Walker& walker);
-int16_t PickColor();
-void PlaceWalker(Walker& walker);
 void StartWalker(Walker& walker);
 void StepWalker(Walker& walker);
-void PlotMirrored(const Walker& walker);
 void EchoAndErase(const Walker& walker);
 void ChooseRunVariant();
 

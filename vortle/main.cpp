@@ -5,5 +5,5 @@
 PROGRAM_MEMORY_NEED(96);
 
 int main(int c, char** v) {
-    return RunOnMachine(c, v, VortleMain);
+    return RunOnMachine(c, v, RunVortle);
 }

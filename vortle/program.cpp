@@ -225,10 +225,6 @@ void RunVortle() {
     EndProgram(0);
 }
 
-void VortleMain() {
-    RunVortle();
-}
-
 void ShowWhoPage() {
     PopupWindow window{};
     if (!OpenHelpWindow(3, 7, 74, 13, window)) return;

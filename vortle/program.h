@@ -6,8 +6,7 @@
 
 constexpr int16_t QuitCommand = 199;
 
-void VortleMain(); // the whole program; ends it with exit code 0 after QUIT
-void RunVortle();
+void RunVortle(); // the whole program; ends it with exit code 0 after QUIT
 void BuildVortleMenu();
 void RunCommandLoop();
 // Carries out one command code of the menu bar; codes it does not know do nothing.

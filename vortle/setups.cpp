@@ -31,23 +31,6 @@ void Sorry(const char* what, const ShortString<79>& path) {
     MessageBox(14, 4, 15, String255(std::string("SORRY! ") + what + path.Str()));
 }
 
-// A file operation whose failure the program reports itself: checking off,
-// and IoResult read once afterwards.
-uint16_t Checked() {
-    return IoResult();
-}
-
-class IoCheckingOff {
-  public:
-    IoCheckingOff() : was_(IoChecking()) { SetIoChecking(false); }
-    ~IoCheckingOff() { SetIoChecking(was_); }
-    IoCheckingOff(const IoCheckingOff&) = delete;
-    IoCheckingOff& operator=(const IoCheckingOff&) = delete;
-
-  private:
-    bool was_;
-};
-
 } // namespace
 
 SetupBytes EncodeSetupRecord(const SetupRecord& record) {
@@ -149,16 +132,16 @@ void SaveSetup() {
     // failure on the way leaves the old file as it was.
     const char* failed = nullptr;
     {
-        IoCheckingOff checkingOff;
+        UncheckedIo io;
         RecordFile file;
         CreateRecordFile(file, path.View(), SetupRecordBytes);
-        if (Checked() != 0) {
+        if (IoResult() != 0) {
             failed = "Can't Create ";
         } else {
             WriteRecord(file, bytes.data());
-            if (Checked() != 0) failed = "Can't Write ";
+            if (IoResult() != 0) failed = "Can't Write ";
             CloseRecordFile(file);
-            const uint16_t closed = Checked();
+            const uint16_t closed = IoResult();
             if (closed != 0 && failed == nullptr)
                 failed = closed == DosAccessDenied ? "Can't Replace " : "Can't Close ";
         }
@@ -169,14 +152,14 @@ void SaveSetup() {
 SetupLoad ReadSetupFile(std::string_view path, SetupRecord& record) {
     if (!FileExists(path)) return SetupMissing;
     SetupBytes bytes{};
-    IoCheckingOff checkingOff;
+    UncheckedIo io;
     RecordFile file;
     OpenRecordFile(file, path, SetupRecordBytes, FileAccess::ReadOnly);
-    if (Checked() != 0) return SetupUnopenable;
+    if (IoResult() != 0) return SetupUnopenable;
     ReadRecord(file, bytes.data());
-    const bool read = Checked() == 0;
+    const bool read = IoResult() == 0;
     CloseRecordFile(file);
-    Checked();
+    IoResult();
     if (!read) return SetupShort;
     record = DecodeSetupRecord(bytes);
     return SetupLoaded;

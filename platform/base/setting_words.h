@@ -2,7 +2,6 @@
 // in plain decimal, and the one line that says a value is not understood.
 #pragma once
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,14 +9,11 @@
 #include <string_view>
 
 #include "platform/base/decimal.h"
+#include "platform/base/ignoring_case.h"
 
-// True when value is word (written in lower case) in any case.
-inline bool SameWord(std::string_view value, std::string_view word) {
-    if (value.size() != word.size()) return false;
-    for (std::size_t i = 0; i < value.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-    return true;
-}
+// True when value is word (written in lower case) in any case. The settings
+// call the one compare by this name.
+inline constexpr auto SameWord = SameIgnoringCase;
 
 // A word a setting takes, in lower case, and what it stands for.
 template <class Value> struct SettingWord {

@@ -36,6 +36,25 @@ void SetIoChecking(bool on);
 bool IoChecking();
 // The code of the last failed file operation (0 = success), cleared by reading.
 uint16_t IoResult();
+// Checking off for a scope whose file and printer work reports its own
+// failures, read with IoResult or Failed. A code still unread when the
+// scope began is no part of its work: it is set aside and waits for
+// IoResult again once the scope ends, checking as it was before.
+class UncheckedIo {
+  public:
+    UncheckedIo();
+    ~UncheckedIo();
+    UncheckedIo(const UncheckedIo&) = delete;
+    UncheckedIo& operator=(const UncheckedIo&) = delete;
+    // Whether an operation of this scope has failed, now or before: reads
+    // IoResult, and once true stays true.
+    bool Failed();
+
+  private:
+    bool wasChecking_;
+    uint16_t setAside_;
+    bool failed_ = false;
+};
 
 // --- Text files ------------------------------------------------------------
 // The host's open file behind a DOS file; only the DOS services look inside.

@@ -1,3 +1,5 @@
+// DOS paths onto the host: drives, names looked up without regard to case,
+// and the program's own path.
 #include "platform/dos/dospath.h"
 
 #include <dirent.h>
@@ -15,24 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/codepage437.h"
-#include "platform/base/keys.h"
+#include "platform/base/ignoring_case.h"
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/kernel_beneath.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/inner/descriptor.h"
 #include "platform/machine/machine.h"
 
 namespace {
-
-char UpperAscii(char c) {
-    return static_cast<char>(UpperCase(static_cast<uint8_t>(c)));
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
 
 std::string Join(const std::string& directory, std::string_view name) {
     std::string path = directory;
@@ -43,135 +35,6 @@ std::string Join(const std::string& directory, std::string_view name) {
 
 std::string JoinRelative(const std::string& directory, std::string_view name) {
     return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
-}
-
-// A descriptor closed on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-// --- Beneath a drive's directory ------------------------------------------
-
-std::string Canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer) == nullptr) return path;
-    return buffer;
-}
-
-std::atomic<bool> walkBeneath{false};
-
-std::deque<std::string> ComponentsOf(std::string_view path) {
-    std::deque<std::string> components;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        components.emplace_back(path.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return components;
-}
-
-// The same resolution by hand, one component at a time, never letting the
-// kernel follow a link itself: each directory is held open once reached,
-// so a component swapped for a link meanwhile fails instead of leading out.
-// An absolute link still leads onto the drive when it names a place under
-// the drive's own directory: it goes on from the root, by what follows.
-int WalkBeneath(int rootFd, const std::string& root, std::string_view relative, int flags,
-                mode_t mode) {
-    constexpr int MostLinks = 40; // as the kernel allows
-    std::vector<int> directories{fcntl(rootFd, F_DUPFD_CLOEXEC, 0)};
-    if (directories.back() < 0) return -1;
-    auto fail = [&](int error) {
-        for (int fd : directories)
-            close(fd);
-        errno = error;
-        return -1;
-    };
-    std::deque<std::string> pending = ComponentsOf(relative);
-    int links = 0;
-    std::string canonicalRoot; // found when an absolute link asks for it
-    while (!pending.empty()) {
-        const std::string name = pending.front();
-        pending.pop_front();
-        if (name.empty() || name == ".") continue;
-        if (name == "..") {
-            if (directories.size() == 1) return fail(EXDEV);
-            close(directories.back());
-            directories.pop_back();
-            continue;
-        }
-        const bool last = std::none_of(pending.begin(), pending.end(),
-                                       [](const std::string& c) { return !c.empty() && c != "."; });
-        struct stat s;
-        if (fstatat(directories.back(), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(s.st_mode)) {
-            if (last && (flags & O_NOFOLLOW) && !(flags & O_PATH)) return fail(ELOOP);
-            if (last && (flags & O_CREAT) && (flags & O_EXCL)) return fail(EEXIST);
-            if (!(last && (flags & O_PATH) && (flags & O_NOFOLLOW))) {
-                if (++links > MostLinks) return fail(ELOOP);
-                char target[PATH_MAX];
-                const ssize_t n =
-                    readlinkat(directories.back(), name.c_str(), target, sizeof target - 1);
-                if (n <= 0) return fail(n == 0 ? ENOENT : errno);
-                std::string_view through(target, static_cast<std::size_t>(n));
-                if (through[0] == '/') {
-                    if (canonicalRoot.empty()) canonicalRoot = Canonical(root);
-                    // The rest of the link below the drive's directory, named
-                    // as the settings name it or as it really is.
-                    auto below = [&through](std::string_view directory) {
-                        while (!directory.empty() && directory.back() == '/')
-                            directory.remove_suffix(1);
-                        if (through.substr(0, directory.size()) != directory) return false;
-                        if (through.size() > directory.size() && through[directory.size()] != '/')
-                            return false;
-                        through.remove_prefix(directory.size());
-                        return true;
-                    };
-                    if (!below(canonicalRoot) && !below(root)) return fail(EXDEV);
-                    while (directories.size() > 1) {
-                        close(directories.back());
-                        directories.pop_back();
-                    }
-                }
-                std::deque<std::string> components = ComponentsOf(through);
-                pending.insert(pending.begin(), components.begin(), components.end());
-                continue;
-            }
-        }
-        if (last) {
-            const int fd =
-                openat(directories.back(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-            const int error = errno;
-            for (int d : directories)
-                close(d);
-            errno = error;
-            return fd;
-        }
-        const int next =
-            openat(directories.back(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return fail(errno);
-        directories.push_back(next);
-    }
-    // Nothing, or only "." and ".." were left: the directory reached itself.
-    const int fd = openat(directories.back(), ".", (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
-    const int error = errno;
-    for (int d : directories)
-        close(d);
-    errno = error;
-    return fd;
 }
 
 // --- The names on a drive --------------------------------------------------
@@ -197,36 +60,6 @@ std::string FindIgnoringCase(const std::string& root, const std::string& directo
     }
     closedir(d);
     return best;
-}
-
-// A blank at either end of a name or an extension is the padding of its
-// directory entry, no part of the name.
-std::string_view TrimBlanks(std::string_view part) {
-    while (!part.empty() && part.front() == ' ')
-        part.remove_prefix(1);
-    while (!part.empty() && part.back() == ' ')
-        part.remove_suffix(1);
-    return part;
-}
-
-// The name DOS made of a typed one: upper case, at most eight characters,
-// then at most three of extension after the first dot (a second dot ends
-// it), so MY.SET.VTL is MY.SET and VERYLONGNAME.VTL is VERYLONG.VTL; the
-// blanks around each part are dropped. Empty for a name DOS could not
-// make: no name before the dot, or a character that is no name's.
-std::string DosMadeName(std::string_view typed) {
-    const std::size_t dot = typed.find('.');
-    for (char c : typed)
-        if (c != '.' && !IsDosNameCharacter(c)) return {};
-    const std::string_view base = TrimBlanks(TrimBlanks(typed.substr(0, dot)).substr(0, 8));
-    if (base.empty()) return {};
-    std::string made = UpperCaseAscii(base);
-    if (dot != std::string_view::npos) {
-        std::string_view ext = typed.substr(dot + 1);
-        ext = TrimBlanks(TrimBlanks(ext.substr(0, ext.find('.'))).substr(0, 3));
-        if (!ext.empty()) made += "." + UpperCaseAscii(ext);
-    }
-    return made;
 }
 
 bool HasHighByte(std::string_view name) {
@@ -279,6 +112,12 @@ bool ComponentsBelow(const std::string& root, const std::string& path,
 
 } // namespace
 
+std::string CanonicalHostPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) return path;
+    return buffer;
+}
+
 std::string DrivePath::Host() const {
     return relative.empty() ? root : Join(root, relative);
 }
@@ -291,105 +130,6 @@ std::string DrivePath::Parent() const {
 std::string DrivePath::Name() const {
     const std::size_t slash = relative.rfind('/');
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
-}
-
-void ResolveBeneathByWalking(bool walk) {
-    walkBeneath = walk;
-}
-
-int OpenBeneath(const std::string& root, std::string_view relative, int flags, mode_t mode) {
-    Descriptor rootFd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (rootFd.Get() < 0) return -1;
-    // Asked once whether the kernel resolves beneath a directory: a kernel
-    // without openat2, or a filter in front of it, may refuse it with any
-    // error, and then every path is walked by hand.
-    static const bool kernelHasIt = [&] {
-        const int probe = KernelOpenBeneath(rootFd.Get(), ".", O_PATH | O_DIRECTORY, 0);
-        if (probe >= 0) close(probe);
-        return probe >= 0;
-    }();
-    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-    int fd = -1;
-    if (kernelHasIt && !walkBeneath) {
-        fd = KernelOpenBeneath(rootFd.Get(), path.c_str(), flags, mode);
-        // The kernel refuses every absolute link; the walk takes those that
-        // lead back onto the drive.
-        if (fd < 0 && errno == EXDEV) fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
-    } else {
-        fd = WalkBeneath(rootFd.Get(), root, path, flags, mode);
-    }
-    // A path that leads out of the drive names nothing on it.
-    if (fd < 0 && errno == EXDEV) errno = ENOENT;
-    return fd;
-}
-
-int OpenBeneath(const DrivePath& path, int flags, mode_t mode) {
-    return OpenBeneath(path.root, path.relative, flags, mode);
-}
-
-bool LookAt(const DrivePath& path, struct stat& s) {
-    const int fd = OpenBeneath(path, O_PATH);
-    if (fd < 0) return false;
-    const bool looked = fstat(fd, &s) == 0;
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return looked;
-}
-
-std::string UpperCaseAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        c = UpperAscii(c);
-    return upper;
-}
-
-bool IsDosNameCharacter(char c) {
-    static constexpr std::string_view allowed = " !#$%&'()-@^_`{}~";
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           (c >= '0' && c <= '9') || allowed.find(c) != std::string_view::npos;
-}
-
-bool IsDosFileName(std::string_view name) {
-    const std::size_t dot = name.find('.');
-    const std::string_view base = name.substr(0, dot);
-    const std::string_view ext =
-        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string_view::npos && ext.empty()) return false;
-    for (std::string_view part : {base, ext}) {
-        if (TrimBlanks(part).size() != part.size()) return false;
-        if (!std::all_of(part.begin(), part.end(), IsDosNameCharacter)) return false;
-    }
-    return true;
-}
-
-std::string HostNameOfDosName(std::string_view dosName) {
-    std::string host;
-    for (char c : dosName) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            host += c;
-        else
-            AppendUtf8(host, UnicodeOfCp437(byte));
-    }
-    return host;
-}
-
-bool DosNameOfHostName(std::string_view hostName, std::string& dosName) {
-    std::u32string characters;
-    if (!DecodeUtf8(hostName, characters)) {
-        dosName = hostName;
-        return true;
-    }
-    dosName.clear();
-    for (char32_t u : characters) {
-        const int byte = u < 0x80 ? static_cast<int>(u) : Cp437OfUnicode(u);
-        if (u >= 0x80 && byte < 0x80) return false;
-        dosName += static_cast<char>(byte);
-    }
-    return true;
 }
 
 bool DrivePathOf(std::string_view dosPath, DrivePath& path) {
@@ -475,7 +215,7 @@ std::string OwnExecutablePath() {
 }
 
 String255 OwnProgramPath() {
-    const std::string exe = Canonical(OwnExecutablePath());
+    const std::string exe = CanonicalHostPath(OwnExecutablePath());
     const std::size_t slash = exe.rfind('/');
     if (exe.empty() || slash == std::string::npos || !HaveMachine()) return {};
     const std::string directory = slash == 0 ? "/" : exe.substr(0, slash);
@@ -483,11 +223,12 @@ String255 OwnProgramPath() {
     const MachineSettings& s = TheMachine().settings;
 
     std::string dosPath;
-    if (s.diskDir[0] && Canonical(s.diskDir) == directory) {
+    if (s.diskDir[0] && CanonicalHostPath(s.diskDir) == directory) {
         dosPath = "A:\\" + UpperCaseAscii(name);
     } else {
         std::vector<std::string> components;
-        if (!s.startDir[0] || !ComponentsBelow(Canonical(s.startDir), exe, components)) return {};
+        if (!s.startDir[0] || !ComponentsBelow(CanonicalHostPath(s.startDir), exe, components))
+            return {};
         dosPath = "C:";
         for (const std::string& c : components) {
             // A backslash inside a host name would split it into two DOS names.

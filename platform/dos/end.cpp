@@ -1,8 +1,12 @@
 // Program end: the exit code a parent reads, and the run-time error report.
+// The file services report their failures through the run-time error here,
+// so nothing here calls back into them: what must be closed at the end
+// (the printer) says so when it opens.
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/inner/program_end.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos/unwind.h"
 #include "platform/machine/machine.h"
@@ -12,6 +16,7 @@ namespace {
 
 EndProgramHandler endProgramHandler = nullptr;
 bool (*shutdownHook)() = nullptr;
+void (*openDeviceCloser)() = nullptr;
 
 [[noreturn]] void ThrowEnded(uint8_t code) {
     throw ProgramEnded{code};
@@ -27,6 +32,10 @@ void SetShutdownHook(bool (*hook)()) {
     shutdownHook = hook;
 }
 
+void CloseAtProgramEnd(void (*close)()) {
+    openDeviceCloser = close;
+}
+
 void SetEndProgramHandler(EndProgramHandler handler) {
     endProgramHandler = handler;
 }
@@ -36,7 +45,7 @@ void EndProgram(uint8_t code) {
         endProgramHandler(code);
         std::abort(); // a handler must not return
     }
-    ClosePrinter();
+    if (openDeviceCloser != nullptr) openDeviceCloser();
     if (shutdownHook != nullptr) shutdownHook();
     std::fflush(nullptr);
     std::exit(code);

@@ -1,5 +1,5 @@
 // Natively a closed file is on the host's disk already: its close synced it.
-#include "platform/dos/file_keeping.h"
+#include "platform/dos/inner/file_keeping.h"
 
 bool KeepClosedFile(const std::string&) {
     return true;

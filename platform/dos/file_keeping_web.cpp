@@ -4,7 +4,7 @@
 // silently lasts only this visit.
 #include <emscripten.h>
 
-#include "platform/dos/file_keeping.h"
+#include "platform/dos/inner/file_keeping.h"
 
 namespace {
 

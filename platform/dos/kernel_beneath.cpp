@@ -1,4 +1,4 @@
-#include "platform/dos/kernel_beneath.h"
+#include "platform/dos/inner/kernel_beneath.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

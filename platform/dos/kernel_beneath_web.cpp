@@ -1,6 +1,6 @@
 // The page's file system resolves no path beneath a directory by itself:
 // every path is walked by hand.
-#include "platform/dos/kernel_beneath.h"
+#include "platform/dos/inner/kernel_beneath.h"
 
 #include <cerrno>
 

@@ -11,6 +11,7 @@
 
 #include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/inner/program_end.h"
 #include "platform/dos/printer_backends.h"
 #include "platform/dos/runtime.h"
 #include "platform/machine/machine.h"
@@ -99,6 +100,7 @@ void SendToPrinter(const char* bytes, std::size_t count) {
     }
     SigpipeHeld held;
     if (!printer.open) {
+        CloseAtProgramEnd(ClosePrinter);
         const Choice choice = ChoosePrinter();
         if (!choice.backend->open(choice.setting)) {
             ReportIoError(DeviceWriteFault);
@@ -125,6 +127,9 @@ uint8_t PrinterPortStatus() {
     const Machine& m = TheMachine();
     if (m.printerStatus != PrinterStatusReady || PrinterIsOff()) return PrinterStatusOff;
     if (printer.open) return PrinterStatusReady;
+    // A named pipe asked about stays open for the print that follows, and
+    // goes with the printer at the end.
+    CloseAtProgramEnd(ClosePrinter);
     SigpipeHeld held;
     const Choice choice = ChoosePrinter();
     if (choice.backend->status != nullptr) return choice.backend->status(choice.setting);

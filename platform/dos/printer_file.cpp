@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/write_all.h"
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/printer_backends.h"

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/runtime.h"

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/runtime.h"
 
@@ -100,11 +102,7 @@ void StartFileSearch(std::string_view pattern, uint8_t attributes, SearchRecord&
             DrivePath entryPath = directory;
             entryPath.relative = (entryPath.relative.empty() ? "" : entryPath.relative + "/") +
                                  std::string(hostName);
-            const int fd = OpenBeneath(entryPath, O_PATH);
-            if (fd < 0) continue;
-            const bool looked = fstat(fd, &e) == 0;
-            close(fd);
-            if (!looked) continue;
+            if (!LookAt(entryPath, e)) continue;
         }
         uint8_t attribute = 0;
         if (S_ISDIR(e.st_mode)) {

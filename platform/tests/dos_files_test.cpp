@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/testing/drives.h"
@@ -250,6 +251,37 @@ TEST_F(DosFiles, FileExistsNeitherEndsTheProgramNorDisturbsAPendingError) {
     WriteHostFile(drives.start / "THERE.DOC", "x");
     EXPECT_TRUE(FileExists("THERE.DOC"));
     EXPECT_EQ(IoResult(), 2);
+}
+
+TEST_F(DosFiles, UncheckedIoReportsItsOwnFailuresAndKeepsTheOnesBeforeIt) {
+    SetIoChecking(true);
+    {
+        UncheckedIo io;
+        EXPECT_FALSE(IoChecking());
+        TextFile file;
+        OpenTextFile(file, "MISSING.DOC"); // no run-time error
+        EXPECT_TRUE(io.Failed());
+        EXPECT_TRUE(io.Failed()) << "a failure stays failed once read";
+        EXPECT_EQ(IoResult(), 0) << "Failed read the code";
+    }
+    EXPECT_TRUE(IoChecking());
+
+    // A code nobody read before the scope is no failure of it, and waits
+    // for IoResult again once the scope is over.
+    SetIoChecking(false);
+    TextFile file;
+    OpenTextFile(file, "MISSING.DOC");
+    {
+        UncheckedIo io;
+        WriteHostFile(drives.start / "THERE.DOC", "x");
+        OpenTextFile(file, "THERE.DOC");
+        EXPECT_FALSE(io.Failed());
+        CloseTextFile(file);
+        CloseTextFile(file); // 103, after the code set aside
+    }
+    EXPECT_FALSE(IoChecking());
+    EXPECT_EQ(IoResult(), 2);
+    EXPECT_EQ(IoResult(), 0);
 }
 
 TEST_F(DosFiles, ACreatedFileIsNamedAsDosMadeItAndAnExistingOneInAnotherCaseIsReplaced) {

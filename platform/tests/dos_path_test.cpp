@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/dospath.h"
 #include "platform/host/settings.h"
 #include "platform/testing/drives.h"

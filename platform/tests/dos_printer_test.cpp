@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dospath.h"
 #include "platform/dos/printer.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/base/codepage437.h"
+#include "platform/base/ignoring_case.h"
 #include "platform/base/keys.h"
 #include "platform/machine/keyboard.h"
 
@@ -37,15 +38,6 @@ const NamedKey namedKeys[] = {
     {"F11", ExtendedKeyWord(ScanF11)},
     {"F12", ExtendedKeyWord(ScanF12)},
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
