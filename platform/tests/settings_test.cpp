@@ -82,7 +82,7 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_RECORD_RATE", "50"},
                    Case{"VPC_RECORD_RATE", "fast"}}) {
         const SettingFor setting(c.variable, c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         EXPECT_FALSE(LoadSettings(s, error));
         EXPECT_NE(error.find(c.variable), std::string::npos) << error;
@@ -93,18 +93,18 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
     setenv("VPC_MEMORY", "256", 1);
     setenv("VPC_ADAPTER", "MONO", 1);
     setenv("VPC_SEED", "010", 1);
-    MachineSettings s;
+    Settings s;
     std::string error;
     EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_TRUE(s.speedMax);
-    EXPECT_EQ(s.memoryKb, 256);
-    EXPECT_EQ(s.adapter, Adapter::Mono) << "words are told regardless of case";
-    EXPECT_EQ(s.seed, 10u) << "a leading zero is no octal";
+    EXPECT_TRUE(s.machine.speedMax);
+    EXPECT_EQ(s.machine.memoryKb, 256);
+    EXPECT_EQ(s.machine.adapter, Adapter::Mono) << "words are told regardless of case";
+    EXPECT_EQ(s.machine.seed, 10u) << "a leading zero is no octal";
     setenv("VPC_SEED", "18446744073709551615", 1);
     setenv("VPC_SPEED", "0.01", 1);
     EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.seed, 18446744073709551615u);
-    EXPECT_EQ(s.speed, 0.01);
+    EXPECT_EQ(s.machine.seed, 18446744073709551615u);
+    EXPECT_EQ(s.machine.speed, 0.01);
     unsetenv("VPC_SEED");
     unsetenv("VPC_MEMORY");
     unsetenv("VPC_ADAPTER");
@@ -112,25 +112,25 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
 }
 
 TEST(Settings, RecordingsAndScreenshotsTakeTheirShapeAndLength) {
-    MachineSettings s;
+    Settings s;
     std::string error;
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.screenshotAspect, PictureAspect::Native) << "the machine's own picture";
-    EXPECT_EQ(s.recordAspect, PictureAspect::FourByThree) << "as viewers will show it";
-    EXPECT_EQ(s.recordMinutes, 10);
-    EXPECT_EQ(s.recordKilobytesPerMinute, 800u);
-    EXPECT_STREQ(s.recordPath, "");
+    EXPECT_EQ(s.machine.screenshotAspect, PictureAspect::Native) << "the machine's own picture";
+    EXPECT_EQ(s.machine.recordAspect, PictureAspect::FourByThree) << "as viewers will show it";
+    EXPECT_EQ(s.machine.recordMinutes, 10);
+    EXPECT_EQ(s.machine.recordKilobytesPerMinute, 800u);
+    EXPECT_STREQ(s.machine.recordPath, "");
     const SettingFor record("VPC_RECORD", "Run.GIF");
     const SettingFor aspect("VPC_RECORD_ASPECT", "NATIVE");
     const SettingFor shot("VPC_SCREENSHOT_ASPECT", "4:3");
     const SettingFor minutes("VPC_RECORD_MINUTES", "0.5");
     const SettingFor rate("VPC_RECORD_RATE", "MAX");
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.recordKilobytesPerMinute, 0u) << "no budget";
-    EXPECT_STREQ(s.recordPath, "Run.GIF");
-    EXPECT_EQ(s.recordAspect, PictureAspect::Native);
-    EXPECT_EQ(s.screenshotAspect, PictureAspect::FourByThree);
-    EXPECT_EQ(s.recordMinutes, 0.5);
+    EXPECT_EQ(s.machine.recordKilobytesPerMinute, 0u) << "no budget";
+    EXPECT_STREQ(s.machine.recordPath, "Run.GIF");
+    EXPECT_EQ(s.machine.recordAspect, PictureAspect::Native);
+    EXPECT_EQ(s.machine.screenshotAspect, PictureAspect::FourByThree);
+    EXPECT_EQ(s.machine.recordMinutes, 0.5);
 }
 
 TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {
@@ -143,10 +143,10 @@ TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {
                    Case{"Cups:office-2", "cups:office-2"}, Case{"/tmp/Print.TXT", "/tmp/Print.TXT"},
                    Case{"OFFICE", "OFFICE"}, Case{"cupsfile", "cupsfile"}}) {
         const SettingFor setting("VPC_PRINTER", c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         ASSERT_TRUE(LoadSettings(s, error)) << error;
-        EXPECT_STREQ(s.printer, c.printer) << c.value;
+        EXPECT_STREQ(s.machine.printer, c.printer) << c.value;
     }
 }
 
@@ -164,7 +164,7 @@ TEST(Settings, EveryNumberIsPlainDecimal) {
         for (const char* value : notNumbers) {
             if (*value == '\0') continue; // an empty variable is one not set
             const SettingFor setting(variable, value);
-            MachineSettings s;
+            Settings s;
             std::string error;
             EXPECT_FALSE(LoadSettings(s, error)) << variable << "=\"" << value << "\"";
             EXPECT_NE(error.find(variable), std::string::npos) << error;
@@ -176,26 +176,26 @@ TEST(Settings, EveryNumberIsPlainDecimal) {
     for (Case c : {Case{"VPC_SEED", "2.5"}, Case{"VPC_SEED", "2."}, Case{"VPC_MEMORY", "64.5"},
                    Case{"VPC_MEMORY", "641"}, Case{"VPC_MEMORY", "K"}}) {
         const SettingFor setting(c.variable, c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         EXPECT_FALSE(LoadSettings(s, error)) << c.variable << "=" << c.value;
     }
     const SettingFor speed("VPC_SPEED", "2.5");
     const SettingFor memory("VPC_MEMORY", "0640k");
     const SettingFor seed("VPC_SEED", "0");
-    MachineSettings s;
+    Settings s;
     std::string error;
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.speed, 2.5);
-    EXPECT_FALSE(s.speedMax);
-    EXPECT_EQ(s.memoryKb, 640);
-    EXPECT_TRUE(s.seeded);
-    EXPECT_EQ(s.seed, 0u);
+    EXPECT_EQ(s.machine.speed, 2.5);
+    EXPECT_FALSE(s.machine.speedMax);
+    EXPECT_EQ(s.machine.memoryKb, 640);
+    EXPECT_TRUE(s.machine.seeded);
+    EXPECT_EQ(s.machine.seed, 0u);
 }
 
 TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
     const SettingFor setting("VPC_DISPLAY", "x11");
-    MachineSettings s;
+    Settings s;
     std::string error;
     EXPECT_FALSE(LoadSettings(s, error));
     EXPECT_EQ(error, "vpc: VPC_DISPLAY=x11 is not understood; it takes terminal, headless, sdl, "
@@ -203,7 +203,7 @@ TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
     for (const char* window : {"window", "SDL", "Window"}) {
         const SettingFor again("VPC_DISPLAY", window);
         ASSERT_TRUE(LoadSettings(s, error)) << error;
-        EXPECT_EQ(s.display, DisplayKind::Window) << window;
+        EXPECT_EQ(s.machine.display, DisplayKind::Window) << window;
     }
 }
 
