@@ -75,7 +75,7 @@ void PrintHelp(const std::string& userDrive) {
                 "Settings, from the environment:\n",
                 Command, Title, Summary, userDrive.c_str());
     PrintSettings();
-    std::printf(                "\n"
+    std::printf("\n"
                 "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"
                 "PNG in your directory; F11 starts a recording (a GIF) there and F11 again\n"
                 "ends it; Ctrl+Break or Ctrl+C ends the program running now.\n"

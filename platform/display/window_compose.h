@@ -70,4 +70,3 @@ WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight 
 // Whether a GL renderer of this name (GL_RENDERER) draws on the CPU: there
 // SDL's own software renderer costs less for the same picture.
 bool IsSoftwareRasteriser(const char* glRenderer);
-

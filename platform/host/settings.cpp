@@ -241,8 +241,7 @@ const SettingDeclaration declared[] = {
      nullptr, "10", nullptr, "a recording's longest length in minutes (10 by default)", false,
      Everywhere},
     {"VPC_RECORD_RATE", ReadRecordRate, "kilobytes a minute from 100 to 1000000, or max", nullptr,
-     "800", nullptr, "a recording's kilobytes a minute (800 by default) or max", false,
-     Everywhere},
+     "800", nullptr, "a recording's kilobytes a minute (800 by default) or max", false, Everywhere},
     {"VPC_PROGRAM", ReadProgram, "a program of the disk", nullptr, "TESSARIN.EXE", nullptr,
      "the page's program (TESSARIN.EXE by default)", false, SettingReach::Page},
 };

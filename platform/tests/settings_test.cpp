@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/dos/printer.h"
@@ -205,6 +211,131 @@ TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
         ASSERT_TRUE(LoadSettings(s, error)) << error;
         EXPECT_EQ(s.machine.display, DisplayKind::Window) << window;
     }
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const SettingDeclaration* Declared(const std::string& variable) {
+    for (const SettingDeclaration& d : DeclaredSettings())
+        if (variable == d.variable) return &d;
+    return nullptr;
+}
+
+// Whether a text says a setting's default: "X (..., the default)", "X by
+// default" or "by default X".
+bool SaysDefault(const std::string& text, const std::string& value) {
+    std::string x;
+    for (char c : value) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) x += '\\';
+        x += c;
+    }
+    const std::regex says("(^|\\W)" + x + "( \\([^)]*default| by default)|by default " + x);
+    return std::regex_search(text, says);
+}
+
+// The one place that reads the user's settings is the settings' own: a front
+// end or tool that read a VPC_ variable again could see another value than
+// the one checked, or one never checked. The machine's channel between a
+// parent and the child it starts is no user setting and is read where the
+// child attaches.
+TEST(Settings, NoOtherSourceReadsAVpcVariable) {
+    const std::set<std::string> internal = {"VPC_MACHINE_FD"};
+    const std::filesystem::path root = VPC_SOURCE_DIR;
+    const std::regex read(R"(getenv\s*\(\s*"(VPC_\w+))");
+    std::vector<std::string> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::filesystem::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory()) {
+            // The builds, and the tests, which set and read what they test.
+            if (name.starts_with("build") || name.starts_with(".") || name == "tests" ||
+                name == "node_modules")
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = path.extension().string();
+        if (ext != ".cpp" && ext != ".h" && ext != ".cc") continue;
+        if (name.ends_with("_test.cpp")) continue;
+        const std::string relative = std::filesystem::relative(path, root).string();
+        if (relative == "platform/host/settings.cpp") continue;
+        const std::string text = FileText(path);
+        for (std::sregex_iterator m(text.begin(), text.end(), read), end; m != end; ++m)
+            if (internal.count((*m)[1]) == 0) found.push_back(relative + ": " + (*m)[1].str());
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+// --help prints the declaration's own lines; the man page and the README's
+// table are written by hand and must say what it says.
+TEST(Settings, TheManPageAndTheReadmeNameEachDeclaredSettingWithItsDefault) {
+    const std::filesystem::path root = VPC_SOURCE_DIR;
+    // The README's table: its rows until the first line that is none.
+    const std::string readme = FileText(root / "README.md");
+    const std::size_t table = readme.find("## Settings of the virtual PC");
+    ASSERT_NE(table, std::string::npos);
+    std::map<std::string, std::string> readmeDefaults;
+    std::istringstream rows(readme.substr(table));
+    const std::regex row(R"(^\| `(VPC_\w+)` \| ([^|]*) \|)");
+    for (std::string line; std::getline(rows, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            readmeDefaults[m[1]] = m[2];
+        else if (!readmeDefaults.empty() && !line.starts_with("|"))
+            break;
+    }
+    // The man page's ENVIRONMENT: one entry after each .TP, roff taken away.
+    const std::string manual = FileText(root / "launchers/manual.6.in");
+    const std::size_t from = manual.find(".SH ENVIRONMENT"), to = manual.find(".SH ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::map<std::string, std::string> manualEntries;
+    std::istringstream lines(manual.substr(from, to - from));
+    std::string variable;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == ".TP") {
+            variable.clear();
+            continue;
+        }
+        std::smatch m;
+        if (variable.empty() && std::regex_search(line, m, std::regex(R"(^\.B (VPC_\w+)$)"))) {
+            variable = m[1];
+            manualEntries[variable];
+            continue;
+        }
+        if (variable.empty()) continue;
+        line = std::regex_replace(line, std::regex(R"(^\.[A-Z]+ ?)"), "");
+        line = std::regex_replace(line, std::regex(R"(\\f[BIR]|")"), "");
+        manualEntries[variable] += line + " ";
+    }
+
+    for (const SettingDeclaration& d : DeclaredSettings()) {
+        if (d.reach != SettingReach::Everywhere) continue;
+        const std::string name = d.variable;
+        ASSERT_TRUE(readmeDefaults.count(name)) << name << " is not in the README's table";
+        ASSERT_TRUE(manualEntries.count(name)) << name << " is not in the man page";
+        if (d.defaultValue == nullptr) {
+            EXPECT_EQ(readmeDefaults[name], "unset") << name;
+            continue;
+        }
+        const std::string value = d.defaultValue;
+        if (value.find(' ') == std::string::npos)
+            EXPECT_EQ(readmeDefaults[name], "`" + value + "`") << name;
+        else
+            EXPECT_NE(readmeDefaults[name].find(value), std::string::npos) << name;
+        EXPECT_TRUE(SaysDefault(manualEntries[name], value)) << name << ": " << manualEntries[name];
+        EXPECT_TRUE(SaysDefault(d.help, value)) << name << ": " << d.help;
+    }
+    for (const auto& [name, _] : readmeDefaults)
+        EXPECT_NE(Declared(name), nullptr) << name << " in the README is no setting";
+    const std::regex named(R"(VPC_\w+)");
+    for (std::sregex_iterator m(manual.begin() + from, manual.begin() + to, named), end; m != end;
+         ++m)
+        EXPECT_NE(Declared(m->str()), nullptr) << m->str() << " in the man page is no setting";
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_symbols.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
 #include "platform/testing/terminal_screen_model.h"
+#include "platform/testing/testing.h"
 
 namespace {
 

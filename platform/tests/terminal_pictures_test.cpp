@@ -26,8 +26,8 @@
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
 #include "platform/testing/pseudo_terminal.h"
-#include "platform/testing/testing.h"
 #include "platform/testing/terminal_screen_model.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -867,7 +867,8 @@ TEST(TerminalGraphicsSetting, TakesEachKindAndRefusesOthersClearly) {
     for (const Case& c : cases) {
         Settings s;
         std::string error;
-        EXPECT_EQ(LoadSettingsWith({{"VPC_TERMINAL_GRAPHICS", c.value}}, s, error), c.ok) << c.value;
+        EXPECT_EQ(LoadSettingsWith({{"VPC_TERMINAL_GRAPHICS", c.value}}, s, error), c.ok)
+            << c.value;
         const PictureChoice choice = s.frontEnds.terminalGraphics;
         EXPECT_EQ(choice.automatic, c.automatic) << c.value;
         if (c.ok) {

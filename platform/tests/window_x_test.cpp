@@ -473,8 +473,9 @@ TEST_F(WindowProbe, EveryScaleShowsTheTextAsTheMachineHoldsIt) {
         const char* word;
         WindowScale value;
     };
-    for (const Scale scale : {Scale{"sharp", WindowScale::Sharp},
-                              Scale{"integer", WindowScale::Integer}, Scale{"fit", WindowScale::Fit}}) {
+    for (const Scale scale :
+         {Scale{"sharp", WindowScale::Sharp}, Scale{"integer", WindowScale::Integer},
+          Scale{"fit", WindowScale::Fit}}) {
         ASSERT_TRUE(Start({"VPC_SCALE=" + std::string(scale.word)})) << scale.word;
         ASSERT_TRUE(ResizeWindow(server, window, 1000, 700));
         EXPECT_TRUE(Eventually([&] {
