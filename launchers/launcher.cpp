@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "platform/host/settings.h"
 
 namespace {
 
@@ -36,6 +39,29 @@ constexpr std::string_view SampleExtension = ".VTL";
 constexpr int CannotStart = 1;
 constexpr int BadCommandLine = 2;
 
+// The declared settings a user sets, each with its help line, folded to
+// the terminal's 80 columns.
+void PrintSettings() {
+    constexpr std::size_t NameWidth = 25, Width = 80;
+    for (const SettingDeclaration& d : DeclaredSettings()) {
+        if (d.reach != SettingReach::Everywhere) continue;
+        std::string line = "  " + std::string(d.variable);
+        line.resize(NameWidth, ' ');
+        std::string_view help = d.help;
+        while (!help.empty()) {
+            std::size_t cut = help.size();
+            if (line.size() + help.size() > Width) {
+                cut = help.rfind(' ', Width - line.size());
+                if (cut == std::string_view::npos) cut = help.find(' ');
+                if (cut == std::string_view::npos) cut = help.size();
+            }
+            std::printf("%s%.*s\n", line.c_str(), static_cast<int>(cut), help.data());
+            help.remove_prefix(std::min(help.size(), cut + 1));
+            line.assign(NameWidth, ' ');
+        }
+    }
+}
+
 void PrintHelp(const std::string& userDrive) {
     std::printf("usage: %s [--help | --version]\n"
                 "%s: %s\n"
@@ -46,28 +72,10 @@ void PrintHelp(const std::string& userDrive) {
                 "is your own directory:\n"
                 "  %s\n"
                 "\n"
-                "Settings, from the environment:\n"
-                "  VPC_DISPLAY            window, terminal, headless or auto (the default)\n"
-                "  VPC_SCALE              the window's scaling: sharp (the default), integer\n"
-                "                         or fit\n"
-                "  VPC_VSYNC              the window's vsync: on or off\n"
-                "  VPC_TERMINAL_GRAPHICS  the terminal's pictures: sixel, kitty, sextants,\n"
-                "                         quadrants, halfblocks or auto\n"
-                "  VPC_TERMINAL_COLOURS   the terminal's colours: 24bit, 256, 16 or auto\n"
-                "  VPC_SPEED              1 a period EGA PC, 2 twice as fast, max unthrottled\n"
-                "  VPC_SEED               a whole number: the same keys give the same pictures\n"
-                "  VPC_ADAPTER            ega, mono or none\n"
-                "  VPC_MEMORY             conventional memory in KB, 0 to 640\n"
-                "  VPC_PRINTER            auto, cups, cups:NAME, a file, a device or off\n"
-                "  VPC_DISK               the directory that is drive A: (the installed disk)\n"
-                "  VPC_SCREENSHOT         headless: a PNG file that gets the last screen\n"
-                "  VPC_SCREENSHOT_ASPECT  screenshots native (640x350, the default) or 4:3\n"
-                "  VPC_RECORD             a GIF file that gets the whole run, animated\n"
-                "  VPC_RECORD_ASPECT      recordings 4:3 (640x480, the default) or native\n"
-                "  VPC_RECORD_MINUTES     a recording's longest length (10 by default)\n"
-                "  VPC_RECORD_RATE        a recording's kilobytes a minute (800) or max\n"
-                "  VPC_WINDOW_TRACE       a file that gets the window's presenting figures\n"
-                "\n"
+                "Settings, from the environment:\n",
+                Command, Title, Summary, userDrive.c_str());
+    PrintSettings();
+    std::printf("\n"
                 "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"
                 "PNG in your directory; F11 starts a recording (a GIF) there and F11 again\n"
                 "ends it; Ctrl+Break or Ctrl+C ends the program running now.\n"
@@ -77,7 +85,7 @@ void PrintHelp(const std::string& userDrive) {
                 "Exit codes: the program's own (0 after a normal quit, 1 when it cannot run),\n"
                 "1 when it cannot be started here, 2 for a bad option or setting.\n"
                 "See man %s.\n",
-                Command, Title, Summary, userDrive.c_str(), Command);
+                Command);
 }
 
 std::string Errno() {
@@ -226,15 +234,12 @@ std::string CurrentDirectory() {
 // The settings that name a host file or directory mean it from where the
 // user typed the command; the program starts elsewhere, so a relative one
 // is made absolute first. (VPC_PRINTER's file is drive C:'s by design.)
-constexpr const char* PathSettings[] = {"VPC_DISK", "VPC_SCREENSHOT", "VPC_RECORD",
-                                        "VPC_WINDOW_TRACE"};
-
 void AnchorPathSettings() {
     const std::string here = CurrentDirectory();
-    for (const char* variable : PathSettings) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0' && *value != '/' && !here.empty())
-            setenv(variable, (here + "/" + value).c_str(), 1);
+    for (const SettingDeclaration& d : DeclaredSettings()) {
+        const char* value = d.pathFromCommand ? SettingAsSet(d.variable) : nullptr;
+        if (value != nullptr && *value != '/' && !here.empty())
+            setenv(d.variable, (here + "/" + value).c_str(), 1);
     }
 }
 
@@ -275,8 +280,8 @@ int main(int argc, char** argv) {
     }
 
     AnchorPathSettings();
-    const char* named = std::getenv("VPC_DISK");
-    const std::string disk = named != nullptr && *named != '\0' ? named : InstalledDisk();
+    const char* named = SettingAsSet("VPC_DISK");
+    const std::string disk = named != nullptr ? named : InstalledDisk();
     if (disk.empty()) Fail(CannotStart, "cannot find the installed disk");
 
     if (userDrive.empty()) Fail(CannotStart, "cannot make the user's drive: no home directory");

@@ -39,7 +39,7 @@ void ToImageData(const uint32_t* pixels, uint32_t* out) {
     }
 }
 
-bool OpenCanvas(std::string&) {
+bool OpenCanvas(const FrontEndSettings&, std::string&) {
     canvas.started = true;
     canvas.drawnOnce = false;
     return true;

@@ -28,6 +28,7 @@ struct Lifecycle {
     std::thread thread;
     std::atomic<std::thread::id> threadId{}; // set by the thread itself, read by it at once
     std::atomic<bool> stopRequested{false};
+    FrontEndSettings settings; // what the one opening asked of it
     bool exitHookInstalled = false;
 
     // The thread says how its open went.
@@ -74,7 +75,7 @@ void RunFrontEnd(const FrontEnd* shown) {
     const std::string name = std::string("vpc-") + shown->name;
     pthread_setname_np(pthread_self(), name.c_str());
     std::string error;
-    const bool ok = shown->open(error);
+    const bool ok = shown->open(lifecycle.settings, error);
     ReportOpen(ok, error);
     if (!ok) return;
     shown->run(lifecycle.stopRequested);
@@ -93,7 +94,7 @@ bool Open(const FrontEnd& shown, std::string& error) {
     });
     bool ok = true;
     if (shown.run == nullptr) {
-        ok = shown.open(error);
+        ok = shown.open(lifecycle.settings, error);
     } else {
         {
             std::lock_guard<std::mutex> opening(lifecycle.opening);
@@ -137,9 +138,10 @@ DisplayKind ChooseDisplay(DisplayKind asked) {
     return DisplayKind::Headless;
 }
 
-bool StartFrontEnd(DisplayKind& kind, std::string& error) {
+bool StartFrontEnd(DisplayKind& kind, const FrontEndSettings& settings, std::string& error) {
     std::lock_guard<std::mutex> lock(lifecycle.stopping);
     if (lifecycle.shown.load() != nullptr) return true;
+    lifecycle.settings = settings;
     const FrontEnd* chosen = &HeadlessFrontEnd();
     if (kind == DisplayKind::Terminal) chosen = &TerminalFrontEnd();
     if (kind == DisplayKind::Window) {

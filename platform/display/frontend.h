@@ -6,15 +6,17 @@
 #include <atomic>
 #include <string>
 
+#include "platform/display/frontend_settings.h"
 #include "platform/machine/machine.h"
 
 // A front end fills in the hooks; its thread, who may stop it and the stop
 // at exit are frontend.cpp's alone.
 struct FrontEnd {
     const char* name; // its thread is vpc-name
-    // Takes over the display, on the front end's thread before run. False,
-    // with a message and nothing left to close, when it cannot.
-    bool (*open)(std::string& error);
+    // Takes over the display, on the front end's thread before run, as the
+    // settings ask. False, with a message and nothing left to close, when
+    // it cannot.
+    bool (*open)(const FrontEndSettings& settings, std::string& error);
     // The thread's loop, until stop is set. Null: a front end without a
     // thread, opened and closed by whoever starts and stops it.
     void (*run)(const std::atomic<bool>& stop);
@@ -48,7 +50,7 @@ std::string WhyNoTerminal();
 
 // kind becomes the display that started: a window only guessed at (Auto)
 // gives way to the next best where it cannot open.
-bool StartFrontEnd(DisplayKind& kind, std::string& error);
+bool StartFrontEnd(DisplayKind& kind, const FrontEndSettings& settings, std::string& error);
 // From any thread, its own included, and again at exit; a forked child's
 // stop does nothing.
 void StopFrontEnd();

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/display/frontend.h"
@@ -11,9 +10,8 @@ namespace {
 // program ends: the only way to see what a headless run showed.
 std::string screenshotPath;
 
-bool OpenHeadless(std::string&) {
-    const char* path = std::getenv("VPC_SCREENSHOT");
-    screenshotPath = path != nullptr ? path : "";
+bool OpenHeadless(const FrontEndSettings& settings, std::string&) {
+    screenshotPath = settings.screenshot;
     return true;
 }
 

@@ -383,16 +383,14 @@ void LeaveLastScreen(Presenter& p) {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
-bool OpenTerminal(std::string& error) {
+bool OpenTerminal(const FrontEndSettings& settings, std::string& error) {
     if (const std::string why = WhyNoTerminal(); !why.empty()) {
         error = "vpc: the terminal display needs a terminal: " + why + "; use VPC_DISPLAY=headless";
         return false;
     }
     TerminalCapabilities caps = DetectTerminalCapabilities();
-    PictureChoice choice;
-    if (!ParsePictureChoice(std::getenv("VPC_TERMINAL_GRAPHICS"), choice, error)) return false;
-    ColourChoice colourChoice;
-    if (!ParseColourChoice(std::getenv("VPC_TERMINAL_COLOURS"), colourChoice, error)) return false;
+    const PictureChoice choice = settings.terminalGraphics;
+    const ColourChoice colourChoice = settings.terminalColours;
     if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
     // Asked now, in raw mode, before any frame: the answers come on the
     // input, so nothing else may read it yet.

@@ -3,10 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string_view>
-
-#include "platform/base/setting_words.h"
 
 namespace {
 
@@ -20,43 +17,7 @@ constexpr NamedKind pictureKinds[] = {
     {"kitty", PictureKind::Kitty},
 };
 
-constexpr SettingWord<ColourChoice> colourChoices[] = {
-    {"auto", {true, ColourDepth::Ansi16}},
-    {"24bit", {false, ColourDepth::TrueColour}},
-    {"256", {false, ColourDepth::Ansi256}},
-    {"16", {false, ColourDepth::Ansi16}},
-};
-
 } // namespace
-
-bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error) {
-    const std::string_view given = value ? value : "";
-    const std::optional<ColourChoice> read =
-        given.empty() ? ColourChoice{} : ReadWord(given, colourChoices);
-    choice = read.value_or(ColourChoice{});
-    if (!read) error = BadSetting("VPC_TERMINAL_COLOURS", given, ColourChoiceWords);
-    return read.has_value();
-}
-
-bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error) {
-    const std::string_view given = value ? value : "";
-    choice = PictureChoice{};
-    if (given.empty() || SameWord(given, "auto")) return true;
-    // "symbols" is the best the font surely has, as auto picks without pixels.
-    if (SameWord(given, "symbols")) {
-        choice.automatic = false;
-        choice.kind = PictureKind::Quadrants;
-        return true;
-    }
-    for (const NamedKind& k : pictureKinds)
-        if (SameWord(given, k.name)) {
-            choice.automatic = false;
-            choice.kind = k.kind;
-            return true;
-        }
-    error = BadSetting("VPC_TERMINAL_GRAPHICS", given, PictureChoiceWords);
-    return false;
-}
 
 const char* PictureKindName(PictureKind kind) {
     for (const NamedKind& k : pictureKinds)

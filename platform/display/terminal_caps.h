@@ -4,41 +4,15 @@
 
 #include <string>
 
+#include "platform/display/frontend_settings.h"
 #include "platform/display/terminal_output.h"
-
-// How a graphics screen is drawn: as pixels through a picture protocol, or
-// as cells of block symbols, each cell split into 2 (half blocks), 4
-// (quadrants) or 6 (sextants) parts of two colours.
-enum class PictureKind : uint8_t { HalfBlocks, Quadrants, Sextants, Sixel, Kitty };
 
 // Sixel and kitty send pixels; the rest draw with block symbols.
 constexpr bool IsPixelKind(PictureKind kind) {
     return kind == PictureKind::Sixel || kind == PictureKind::Kitty;
 }
 
-// What VPC_TERMINAL_GRAPHICS asks for: auto (the terminal is asked), or one kind.
-struct PictureChoice {
-    bool automatic = true;
-    PictureKind kind = PictureKind::Quadrants;
-};
-
-// What VPC_TERMINAL_GRAPHICS takes, as the line about a bad value lists it.
-constexpr const char* PictureChoiceWords =
-    "auto, kitty, sixel, sextants, quadrants, symbols or halfblocks";
-// From the setting's value (null or empty: auto); false with a message on a bad value.
-bool ParsePictureChoice(const char* value, PictureChoice& choice, std::string& error);
 const char* PictureKindName(PictureKind kind);
-
-// What VPC_TERMINAL_COLOURS asks for: auto (the terminal is asked), or one depth.
-struct ColourChoice {
-    bool automatic = true;
-    ColourDepth depth = ColourDepth::Ansi16;
-};
-
-// What VPC_TERMINAL_COLOURS takes, as the line about a bad value lists it.
-constexpr const char* ColourChoiceWords = "auto, 24bit, 256 or 16";
-// From the setting's value (null or empty: auto); false with a message on a bad value.
-bool ParseColourChoice(const char* value, ColourChoice& choice, std::string& error);
 
 struct TerminalCapabilities {
     // As far as the environment tells: 24 bits where COLORTERM says so, 256

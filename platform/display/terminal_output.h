@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/frontend_settings.h"
+
 // A colour as the terminal is told it, depending on the writer's depth: an
 // ANSI colour 0..15, an index 16..255 of the 256-colour cube and grey ramp,
 // or 0xRRGGBB; DefaultColour is the terminal's own.
 using TerminalColour = uint32_t;
 constexpr TerminalColour DefaultColour = 0xFFFFFFFFu;
-
-enum class ColourDepth : uint8_t { Ansi16, Ansi256, TrueColour };
 
 // Appends n in decimal, as escape sequences carry their numbers.
 void AppendNumber(std::string& out, unsigned n);

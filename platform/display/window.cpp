@@ -600,13 +600,12 @@ void CloseWindow(Presenter& p) {
     sdl.Quit();
 }
 
-bool OpenWindowFrontEnd(std::string& error) {
+bool OpenWindowFrontEnd(const FrontEndSettings& settings, std::string& error) {
     if (session.presenter == nullptr) session.presenter = new Presenter;
     Presenter& p = *session.presenter;
     p = Presenter{};
-    if (!ParseWindowSettings(std::getenv("VPC_SCALE"), std::getenv("VPC_VSYNC"), p.settings, error))
-        return false;
-    if (const char* trace = std::getenv("VPC_WINDOW_TRACE")) p.trace.path = trace;
+    p.settings = settings.window;
+    p.trace.path = settings.windowTrace;
     if (!LoadSdl(error)) return false;
     session.heldExitCode.store(-1);
     if (!OpenWindow(p, error)) {

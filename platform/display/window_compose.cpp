@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
-#include "platform/base/setting_words.h"
 #include "platform/display/screenshot.h"
 #include "platform/fonts/font8x14.h"
 
@@ -153,28 +151,4 @@ bool IsSoftwareRasteriser(const char* glRenderer) {
     for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"})
         if (name.find(cpu) != std::string::npos) return true;
     return false;
-}
-
-namespace {
-
-constexpr SettingWord<bool> VsyncWords[] = {{"on", true}, {"off", false}};
-
-template <class Value, std::size_t N>
-bool ParseWord(const char* name, const char* given, const SettingWord<Value> (&words)[N],
-               Value& value, std::string& error) {
-    if (given == nullptr || *given == '\0') return true;
-    if (const std::optional<Value> v = ReadWord(given, words)) {
-        value = *v;
-        return true;
-    }
-    error = BadSetting(name, given, WordList(words));
-    return false;
-}
-
-} // namespace
-
-bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& s,
-                         std::string& error) {
-    return ParseWord("VPC_SCALE", scale, WindowScaleWords, s.scale, error) &&
-           ParseWord("VPC_VSYNC", vsync, VsyncWords, s.vsync, error);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/base/setting_words.h"
+#include "platform/display/frontend_settings.h"
 #include "platform/machine/machine.h"
 
 // A copy of everything of the machine's screen the window shows, so it can
@@ -46,20 +46,6 @@ std::string WindowScreenText(const WindowScreen& screen);
 // pixels: 640x350 of 0xRRGGBB.
 void ComposeWindowScreen(const WindowScreen& screen, AdapterPhase phase, uint32_t* pixels);
 
-// How the picture fills the window, always at 4:3:
-//   Integer  the biggest whole multiple of 640x480 where there is room for
-//            one (every pixel column as wide as the next), rows repeated
-//   Fit      as big as fits, pixels repeated
-//   Sharp    as big as fits, blown up by whole pixels and that smoothed
-//            down to size: rows differ in height by one blended row at most
-enum class WindowScale : uint8_t { Integer, Fit, Sharp };
-// VPC_SCALE's words, the default first.
-inline constexpr SettingWord<WindowScale> WindowScaleWords[] = {
-    {"sharp", WindowScale::Sharp},
-    {"integer", WindowScale::Integer},
-    {"fit", WindowScale::Fit},
-};
-
 // Where the 640x350 picture goes in a window of width x height. Always centred.
 struct WindowViewport {
     int x, y, width, height;
@@ -84,13 +70,3 @@ WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight 
 // Whether a GL renderer of this name (GL_RENDERER) draws on the CPU: there
 // SDL's own software renderer costs less for the same picture.
 bool IsSoftwareRasteriser(const char* glRenderer);
-
-// The window's settings: VPC_SCALE (sharp, integer or fit) and VPC_VSYNC
-// (on or off), words in any case; unset or empty is the default. A value not
-// understood gives false and a message that names the variable.
-struct WindowSettings {
-    WindowScale scale = WindowScale::Sharp;
-    bool vsync = true;
-};
-bool ParseWindowSettings(const char* scale, const char* vsync, WindowSettings& settings,
-                         std::string& error);

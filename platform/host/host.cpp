@@ -184,19 +184,20 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
     if (AttachMachine()) {
         ResetConsole();
     } else {
-        MachineSettings settings;
+        Settings asked;
         std::string error;
-        if (!LoadSettings(settings, error)) {
+        if (!LoadSettings(asked, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
+        const MachineSettings& settings = asked.machine;
         CreateMachine(settings);
         SetShutdownHook(ShutDownHostAtEnd);
         SetBreakHandler(BreakTheHost);
         SetHangUpHandler(HangUpTheHost);
         InstallHostSignalHandlers();
         DisplayKind display = ChooseDisplay(settings.display);
-        if (!StartFrontEnd(display, error)) {
+        if (!StartFrontEnd(display, asked.frontEnds, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

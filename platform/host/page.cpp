@@ -33,15 +33,15 @@ int RunOnMachine(int, char**, void (*programMain)()) {
 }
 
 int RunPage(std::span<const LinkedProgram> programs) {
-    MachineSettings settings;
+    Settings asked;
     std::string error;
-    if (!LoadSettings(settings, error)) {
+    if (!LoadSettings(asked, error)) {
         ShowPageLine(error.c_str());
         return 2;
     }
     SetLinkedPrograms(programs);
-    const char* asked = std::getenv("VPC_PROGRAM");
-    std::string name = asked != nullptr && *asked != '\0' ? asked : "TESSARIN.EXE";
+    const char* program = SettingAsSet("VPC_PROGRAM");
+    std::string name = program != nullptr ? program : "TESSARIN.EXE";
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (name.find('.') == std::string::npos) name += ".EXE";
@@ -58,10 +58,10 @@ int RunPage(std::span<const LinkedProgram> programs) {
         return 2;
     }
 
-    CreateMachine(settings);
+    CreateMachine(asked.machine);
     ConnectPrinterPort(PrinterPortStatus);
     UnwindProgramEnds();
-    if (!CanvasFrontEnd().open(error)) {
+    if (!CanvasFrontEnd().open(asked.frontEnds, error)) {
         ShowPageLine(error.c_str());
         return 1;
     }

@@ -1,8 +1,6 @@
 #include "platform/host/settings.h"
 
 #include "platform/base/setting_words.h"
-#include "platform/display/terminal_caps.h"
-#include "platform/display/window_compose.h"
 #include "platform/dos/dospath.h"
 
 #include <sys/stat.h>
@@ -32,6 +30,27 @@ constexpr SettingWord<DisplayKind> displayWords[] = {
     {"terminal", DisplayKind::Terminal}, {"headless", DisplayKind::Headless},
     {"sdl", DisplayKind::Window},        {"window", DisplayKind::Window},
     {"auto", DisplayKind::Auto},
+};
+constexpr SettingWord<PictureChoice> pictureWords[] = {
+    {"auto", {true, PictureKind::Quadrants}},
+    {"kitty", {false, PictureKind::Kitty}},
+    {"sixel", {false, PictureKind::Sixel}},
+    {"sextants", {false, PictureKind::Sextants}},
+    {"quadrants", {false, PictureKind::Quadrants}},
+    // The best the font surely has, as auto picks without pixels.
+    {"symbols", {false, PictureKind::Quadrants}},
+    {"halfblocks", {false, PictureKind::HalfBlocks}},
+};
+constexpr SettingWord<ColourChoice> colourWords[] = {
+    {"auto", {true, ColourDepth::Ansi16}},
+    {"24bit", {false, ColourDepth::TrueColour}},
+    {"256", {false, ColourDepth::Ansi256}},
+    {"16", {false, ColourDepth::Ansi16}},
+};
+constexpr SettingWord<WindowScale> scaleWords[] = {
+    {"sharp", WindowScale::Sharp},
+    {"integer", WindowScale::Integer},
+    {"fit", WindowScale::Fit},
 };
 constexpr SettingWord<bool> vsyncWords[] = {{"on", true}, {"off", false}};
 constexpr SettingWord<Adapter> adapterWords[] = {
@@ -106,61 +125,66 @@ bool IsDirectory(const char* path) {
     return stat(path, &state) == 0 && S_ISDIR(state.st_mode);
 }
 
-bool ReadDisplay(std::string_view v, MachineSettings& s) {
-    return Put(ReadWord(v, displayWords), s.display);
+bool ReadDisplay(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, displayWords), s.machine.display);
 }
-// Read by the terminal display when it starts; a bad value is told at once,
-// whatever display runs. So are the window's own two, read when it opens.
-bool ReadTerminalGraphics(std::string_view v, MachineSettings&) {
-    PictureChoice choice;
-    std::string unused;
-    return ParsePictureChoice(std::string(v).c_str(), choice, unused);
+bool ReadTerminalGraphics(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, pictureWords), s.frontEnds.terminalGraphics);
 }
-bool ReadTerminalColours(std::string_view v, MachineSettings&) {
-    ColourChoice choice;
-    std::string unused;
-    return ParseColourChoice(std::string(v).c_str(), choice, unused);
+bool ReadTerminalColours(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, colourWords), s.frontEnds.terminalColours);
 }
-bool ReadScale(std::string_view v, MachineSettings&) {
-    return ReadWord(v, WindowScaleWords).has_value();
+bool ReadScale(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, scaleWords), s.frontEnds.window.scale);
 }
-bool ReadVsync(std::string_view v, MachineSettings&) {
-    return ReadWord(v, vsyncWords).has_value();
+bool ReadVsync(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, vsyncWords), s.frontEnds.window.vsync);
 }
-bool ReadSpeed(std::string_view v, MachineSettings& s) {
-    if (SameWord(v, "max")) return s.speedMax = true;
-    return Put(SpeedFactor(v), s.speed);
+bool ReadWindowTrace(std::string_view v, Settings& s) {
+    s.frontEnds.windowTrace = v;
+    return true;
 }
-bool ReadSeed(std::string_view v, MachineSettings& s) {
-    return s.seeded = Put(ReadWholeNumber(v), s.seed);
+bool ReadSpeed(std::string_view v, Settings& s) {
+    if (SameWord(v, "max")) return s.machine.speedMax = true;
+    return Put(SpeedFactor(v), s.machine.speed);
 }
-bool ReadAdapter(std::string_view v, MachineSettings& s) {
-    return Put(ReadWord(v, adapterWords), s.adapter);
+bool ReadSeed(std::string_view v, Settings& s) {
+    return s.machine.seeded = Put(ReadWholeNumber(v), s.machine.seed);
 }
-bool ReadMemory(std::string_view v, MachineSettings& s) {
-    return Put(MemoryKb(v), s.memoryKb);
+bool ReadAdapter(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, adapterWords), s.machine.adapter);
 }
-bool ReadPrinter(std::string_view v, MachineSettings& s) {
-    return CopySetting(s.printer, PrinterSetting(v));
+bool ReadMemory(std::string_view v, Settings& s) {
+    return Put(MemoryKb(v), s.machine.memoryKb);
 }
-bool ReadDisk(std::string_view v, MachineSettings& s) {
-    return CopySetting(s.diskDir, v) && IsDirectory(s.diskDir);
+bool ReadPrinter(std::string_view v, Settings& s) {
+    return CopySetting(s.machine.printer, PrinterSetting(v));
 }
-
-bool ReadScreenshotAspect(std::string_view v, MachineSettings& s) {
-    return Put(ReadWord(v, aspectWords), s.screenshotAspect);
+bool ReadDisk(std::string_view v, Settings& s) {
+    return CopySetting(s.machine.diskDir, v) && IsDirectory(s.machine.diskDir);
 }
-bool ReadRecord(std::string_view v, MachineSettings& s) {
-    return CopySetting(s.recordPath, v);
+bool ReadScreenshot(std::string_view v, Settings& s) {
+    s.frontEnds.screenshot = v;
+    return true;
 }
-bool ReadRecordAspect(std::string_view v, MachineSettings& s) {
-    return Put(ReadWord(v, aspectWords), s.recordAspect);
+bool ReadScreenshotAspect(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, aspectWords), s.machine.screenshotAspect);
 }
-bool ReadRecordMinutes(std::string_view v, MachineSettings& s) {
-    return Put(RecordMinutes(v), s.recordMinutes);
+bool ReadRecord(std::string_view v, Settings& s) {
+    return CopySetting(s.machine.recordPath, v);
 }
-bool ReadRecordRate(std::string_view v, MachineSettings& s) {
-    return Put(RecordRate(v), s.recordKilobytesPerMinute);
+bool ReadRecordAspect(std::string_view v, Settings& s) {
+    return Put(ReadWord(v, aspectWords), s.machine.recordAspect);
+}
+bool ReadRecordMinutes(std::string_view v, Settings& s) {
+    return Put(RecordMinutes(v), s.machine.recordMinutes);
+}
+bool ReadRecordRate(std::string_view v, Settings& s) {
+    return Put(RecordRate(v), s.machine.recordKilobytesPerMinute);
+}
+// The page holds its programs: it checks the name against them itself.
+bool ReadProgram(std::string_view, Settings&) {
+    return true;
 }
 
 template <auto& words> std::string Words(std::string_view) {
@@ -171,38 +195,55 @@ std::string DiskTakes(std::string_view v) {
                                            : "an existing directory";
 }
 
-// A variable, the reader of its value, what the one line about a value not
-// understood says it takes, and the value it has when it is not set (none:
-// the settings keep their start value).
-struct SettingReader {
-    const char* variable;
-    bool (*read)(std::string_view value, MachineSettings& s);
-    const char* takes; // or, for words and paths:
-    std::string (*takesFor)(std::string_view value);
-    std::string (*whenUnset)();
-};
+std::string Auto() {
+    return "auto";
+}
 
-const SettingReader readers[] = {
-    {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, nullptr},
-    {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, PictureChoiceWords, nullptr, nullptr},
-    {"VPC_TERMINAL_COLOURS", ReadTerminalColours, ColourChoiceWords, nullptr, nullptr},
-    {"VPC_SCALE", ReadScale, nullptr, Words<WindowScaleWords>, nullptr},
-    {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, nullptr},
+constexpr auto Everywhere = SettingReach::Everywhere;
+// The settings of every start, and the page's own. A help line names the
+// words a user picks from; the line about a bad value lists them all.
+const SettingDeclaration declared[] = {
+    {"VPC_DISPLAY", ReadDisplay, nullptr, Words<displayWords>, "auto", nullptr,
+     "window, terminal, headless or auto (the default)", false, Everywhere},
+    {"VPC_SCALE", ReadScale, nullptr, Words<scaleWords>, "sharp", nullptr,
+     "the window's scaling: sharp (the default), integer or fit", false, Everywhere},
+    {"VPC_VSYNC", ReadVsync, nullptr, Words<vsyncWords>, "on", nullptr,
+     "the window's vsync: on (the default) or off", false, Everywhere},
+    {"VPC_WINDOW_TRACE", ReadWindowTrace, "a file", nullptr, nullptr, nullptr,
+     "a file that gets the window's presenting figures", true, Everywhere},
+    {"VPC_TERMINAL_GRAPHICS", ReadTerminalGraphics, nullptr, Words<pictureWords>, "auto", nullptr,
+     "the terminal's pictures: sixel, kitty, sextants, quadrants, halfblocks or auto (the default)",
+     false, Everywhere},
+    {"VPC_TERMINAL_COLOURS", ReadTerminalColours, nullptr, Words<colourWords>, "auto", nullptr,
+     "the terminal's colours: 24bit, 256, 16 or auto (the default)", false, Everywhere},
     {"VPC_SPEED", ReadSpeed, "a factor from 0.01 to 1000 (1 = a period EGA PC) or max", nullptr,
-     nullptr},
-    {"VPC_SEED", ReadSeed, "a whole number from 0 to 18446744073709551615", nullptr, nullptr},
-    {"VPC_ADAPTER", ReadAdapter, nullptr, Words<adapterWords>, nullptr},
-    {"VPC_MEMORY", ReadMemory, "kilobytes of conventional memory, 0 to 640", nullptr, nullptr},
-    {"VPC_PRINTER", ReadPrinter, "a file or device of a shorter path", nullptr,
-     [] { return std::string("auto"); }},
-    {"VPC_DISK", ReadDisk, nullptr, DiskTakes, ExecutableDirectory},
-    {"VPC_SCREENSHOT_ASPECT", ReadScreenshotAspect, nullptr, Words<aspectWords>, nullptr},
-    {"VPC_RECORD", ReadRecord, "a GIF file of a shorter path", nullptr, nullptr},
-    {"VPC_RECORD_ASPECT", ReadRecordAspect, nullptr, Words<aspectWords>, nullptr},
+     "1", nullptr, "1 (the default) a period EGA PC, 2 twice as fast, max unthrottled", false,
+     Everywhere},
+    {"VPC_SEED", ReadSeed, "a whole number from 0 to 18446744073709551615", nullptr, nullptr,
+     nullptr, "a whole number: the same keys give the same pictures", false, Everywhere},
+    {"VPC_ADAPTER", ReadAdapter, nullptr, Words<adapterWords>, "ega", nullptr,
+     "ega (the default), mono or none", false, Everywhere},
+    {"VPC_MEMORY", ReadMemory, "kilobytes of conventional memory, 0 to 640", nullptr, "640",
+     nullptr, "conventional memory in KB, 0 to 640 (640 by default)", false, Everywhere},
+    {"VPC_PRINTER", ReadPrinter, "a file or device of a shorter path", nullptr, "auto", Auto,
+     "auto (the default), cups, cups:NAME, a file, a device or off", false, Everywhere},
+    {"VPC_DISK", ReadDisk, nullptr, DiskTakes, "the installed disk", ExecutableDirectory,
+     "the directory that is drive A: (by default the installed disk)", true, Everywhere},
+    {"VPC_SCREENSHOT", ReadScreenshot, "a PNG file", nullptr, nullptr, nullptr,
+     "headless: a PNG file that gets the last screen", true, Everywhere},
+    {"VPC_SCREENSHOT_ASPECT", ReadScreenshotAspect, nullptr, Words<aspectWords>, "native", nullptr,
+     "screenshots native (640x350, the default) or 4:3", false, Everywhere},
+    {"VPC_RECORD", ReadRecord, "a GIF file of a shorter path", nullptr, nullptr, nullptr,
+     "a GIF file that gets the whole run, animated", true, Everywhere},
+    {"VPC_RECORD_ASPECT", ReadRecordAspect, nullptr, Words<aspectWords>, "4:3", nullptr,
+     "recordings 4:3 (640x480, the default) or native", false, Everywhere},
     {"VPC_RECORD_MINUTES", ReadRecordMinutes, "minutes above 0 and up to 1440, such as 10 or 0.5",
-     nullptr, nullptr},
+     nullptr, "10", nullptr, "a recording's longest length in minutes (10 by default)", false,
+     Everywhere},
     {"VPC_RECORD_RATE", ReadRecordRate, "kilobytes a minute from 100 to 1000000, or max", nullptr,
-     nullptr},
+     "800", nullptr, "a recording's kilobytes a minute (800 by default) or max", false, Everywhere},
+    {"VPC_PROGRAM", ReadProgram, "a program of the disk", nullptr, "TESSARIN.EXE", nullptr,
+     "the page's program (TESSARIN.EXE by default)", false, SettingReach::Page},
 };
 
 } // namespace
@@ -214,22 +255,35 @@ std::string ExecutableDirectory() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool LoadSettings(MachineSettings& s, std::string& error) {
-    s = MachineSettings{};
-    for (const SettingReader& r : readers) {
-        const char* set = std::getenv(r.variable);
+std::span<const SettingDeclaration> DeclaredSettings() {
+    return declared;
+}
+
+const char* SettingAsSet(std::string_view variable) {
+    for (const SettingDeclaration& d : declared)
+        if (variable == d.variable) {
+            const char* set = std::getenv(d.variable);
+            return set != nullptr && *set != '\0' ? set : nullptr;
+        }
+    return nullptr;
+}
+
+bool LoadSettings(Settings& s, std::string& error) {
+    s = Settings{};
+    for (const SettingDeclaration& d : declared) {
+        const char* set = SettingAsSet(d.variable);
         std::string value;
-        if (set != nullptr && *set != '\0')
+        if (set != nullptr)
             value = set;
-        else if (r.whenUnset != nullptr)
-            value = r.whenUnset();
+        else if (d.whenUnset != nullptr)
+            value = d.whenUnset();
         else
             continue;
-        if (!r.read(value, s)) {
-            error = BadSetting(r.variable, value, r.takes ? r.takes : r.takesFor(value));
+        if (!d.read(value, s)) {
+            error = BadSetting(d.variable, value, d.takes ? d.takes : d.takesFor(value));
             return false;
         }
     }
-    CopySetting(s.startDir, CurrentDirectory()); // getcwd never gives more than fits
+    CopySetting(s.machine.startDir, CurrentDirectory()); // getcwd never gives more than fits
     return true;
 }

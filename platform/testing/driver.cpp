@@ -69,12 +69,13 @@ bool StartProgramRun(ProgramRun& run, std::string_view programFile,
     run.waitStatus = 0;
     run.hostPath.clear();
     run.error.clear();
-    MachineSettings settings;
+    Settings asked;
     std::string error;
-    if (!LoadSettings(settings, error)) {
+    if (!LoadSettings(asked, error)) {
         run.error = error;
         return false;
     }
+    MachineSettings& settings = asked.machine;
     settings.display = DisplayKind::Headless;
     settings.speedMax = true;
     if (adjust != nullptr) adjust(settings);
@@ -86,8 +87,7 @@ bool StartProgramRun(ProgramRun& run, std::string_view programFile,
     const std::string dosName = "A:\\" + std::string(programFile);
     std::string hostPath;
     if (!HostPathOf(dosName, hostPath) || !IsFile(hostPath)) {
-        const char* disk = std::getenv("VPC_DISK");
-        if (disk != nullptr && *disk) {
+        if (const char* disk = SettingAsSet("VPC_DISK")) {
             MachineSettings& s = TheMachine().settings;
             const std::string saved = s.diskDir;
             std::snprintf(s.diskDir, sizeof s.diskDir, "%s", disk);

@@ -1,6 +1,9 @@
 #include "platform/testing/testing.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
@@ -16,10 +19,31 @@ const char* BuildDiskDirectory() {
     return VPC_BUILD_DISK;
 }
 
+bool LoadSettingsWith(std::initializer_list<SettingValue> values, Settings& settings,
+                      std::string& error) {
+    std::vector<std::pair<const char*, std::optional<std::string>>> before;
+    for (const auto& [variable, value] : values) {
+        const char* was = std::getenv(variable);
+        before.emplace_back(variable, was ? std::optional<std::string>(was) : std::nullopt);
+        if (value != nullptr)
+            setenv(variable, value, 1);
+        else
+            unsetenv(variable);
+    }
+    const bool ok = LoadSettings(settings, error);
+    for (const auto& [variable, was] : before)
+        if (was)
+            setenv(variable, was->c_str(), 1);
+        else
+            unsetenv(variable);
+    return ok;
+}
+
 void StartTestMachine(void (*adjust)(MachineSettings&)) {
-    MachineSettings settings;
+    Settings asked;
     std::string error;
-    LoadSettings(settings, error);
+    LoadSettings(asked, error);
+    MachineSettings& settings = asked.machine;
     settings.display = DisplayKind::Headless;
     settings.speedMax = true;
     if (adjust != nullptr) adjust(settings);

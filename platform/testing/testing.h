@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/unwind.h"
 #include "platform/machine/machine.h"
@@ -12,6 +14,13 @@
 // The disk directory this build made (every program file and document),
 // for tests and tools that start the disk's programs.
 const char* BuildDiskDirectory();
+
+struct Settings;
+// The settings LoadSettings reads with these variables set (a null value:
+// unset) and every other as it is; the environment is put back after.
+using SettingValue = std::pair<const char*, const char*>;
+bool LoadSettingsWith(std::initializer_list<SettingValue> values, Settings& settings,
+                      std::string& error);
 
 // A fresh headless machine; adjust settings before it powers on.
 void StartTestMachine(void (*adjust)(MachineSettings&) = nullptr);

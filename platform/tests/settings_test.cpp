@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/dos/printer.h"
@@ -82,7 +88,7 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
                    Case{"VPC_RECORD_RATE", "50"},
                    Case{"VPC_RECORD_RATE", "fast"}}) {
         const SettingFor setting(c.variable, c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         EXPECT_FALSE(LoadSettings(s, error));
         EXPECT_NE(error.find(c.variable), std::string::npos) << error;
@@ -93,18 +99,18 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
     setenv("VPC_MEMORY", "256", 1);
     setenv("VPC_ADAPTER", "MONO", 1);
     setenv("VPC_SEED", "010", 1);
-    MachineSettings s;
+    Settings s;
     std::string error;
     EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_TRUE(s.speedMax);
-    EXPECT_EQ(s.memoryKb, 256);
-    EXPECT_EQ(s.adapter, Adapter::Mono) << "words are told regardless of case";
-    EXPECT_EQ(s.seed, 10u) << "a leading zero is no octal";
+    EXPECT_TRUE(s.machine.speedMax);
+    EXPECT_EQ(s.machine.memoryKb, 256);
+    EXPECT_EQ(s.machine.adapter, Adapter::Mono) << "words are told regardless of case";
+    EXPECT_EQ(s.machine.seed, 10u) << "a leading zero is no octal";
     setenv("VPC_SEED", "18446744073709551615", 1);
     setenv("VPC_SPEED", "0.01", 1);
     EXPECT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.seed, 18446744073709551615u);
-    EXPECT_EQ(s.speed, 0.01);
+    EXPECT_EQ(s.machine.seed, 18446744073709551615u);
+    EXPECT_EQ(s.machine.speed, 0.01);
     unsetenv("VPC_SEED");
     unsetenv("VPC_MEMORY");
     unsetenv("VPC_ADAPTER");
@@ -112,25 +118,25 @@ TEST(Settings, ABadValueNamesTheVariableAndWhatItTakes) {
 }
 
 TEST(Settings, RecordingsAndScreenshotsTakeTheirShapeAndLength) {
-    MachineSettings s;
+    Settings s;
     std::string error;
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.screenshotAspect, PictureAspect::Native) << "the machine's own picture";
-    EXPECT_EQ(s.recordAspect, PictureAspect::FourByThree) << "as viewers will show it";
-    EXPECT_EQ(s.recordMinutes, 10);
-    EXPECT_EQ(s.recordKilobytesPerMinute, 800u);
-    EXPECT_STREQ(s.recordPath, "");
+    EXPECT_EQ(s.machine.screenshotAspect, PictureAspect::Native) << "the machine's own picture";
+    EXPECT_EQ(s.machine.recordAspect, PictureAspect::FourByThree) << "as viewers will show it";
+    EXPECT_EQ(s.machine.recordMinutes, 10);
+    EXPECT_EQ(s.machine.recordKilobytesPerMinute, 800u);
+    EXPECT_STREQ(s.machine.recordPath, "");
     const SettingFor record("VPC_RECORD", "Run.GIF");
     const SettingFor aspect("VPC_RECORD_ASPECT", "NATIVE");
     const SettingFor shot("VPC_SCREENSHOT_ASPECT", "4:3");
     const SettingFor minutes("VPC_RECORD_MINUTES", "0.5");
     const SettingFor rate("VPC_RECORD_RATE", "MAX");
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.recordKilobytesPerMinute, 0u) << "no budget";
-    EXPECT_STREQ(s.recordPath, "Run.GIF");
-    EXPECT_EQ(s.recordAspect, PictureAspect::Native);
-    EXPECT_EQ(s.screenshotAspect, PictureAspect::FourByThree);
-    EXPECT_EQ(s.recordMinutes, 0.5);
+    EXPECT_EQ(s.machine.recordKilobytesPerMinute, 0u) << "no budget";
+    EXPECT_STREQ(s.machine.recordPath, "Run.GIF");
+    EXPECT_EQ(s.machine.recordAspect, PictureAspect::Native);
+    EXPECT_EQ(s.machine.screenshotAspect, PictureAspect::FourByThree);
+    EXPECT_EQ(s.machine.recordMinutes, 0.5);
 }
 
 TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {
@@ -143,10 +149,10 @@ TEST(Settings, ThePrintersWordsAreReadInAnyCaseAndAPathAsWritten) {
                    Case{"Cups:office-2", "cups:office-2"}, Case{"/tmp/Print.TXT", "/tmp/Print.TXT"},
                    Case{"OFFICE", "OFFICE"}, Case{"cupsfile", "cupsfile"}}) {
         const SettingFor setting("VPC_PRINTER", c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         ASSERT_TRUE(LoadSettings(s, error)) << error;
-        EXPECT_STREQ(s.printer, c.printer) << c.value;
+        EXPECT_STREQ(s.machine.printer, c.printer) << c.value;
     }
 }
 
@@ -164,7 +170,7 @@ TEST(Settings, EveryNumberIsPlainDecimal) {
         for (const char* value : notNumbers) {
             if (*value == '\0') continue; // an empty variable is one not set
             const SettingFor setting(variable, value);
-            MachineSettings s;
+            Settings s;
             std::string error;
             EXPECT_FALSE(LoadSettings(s, error)) << variable << "=\"" << value << "\"";
             EXPECT_NE(error.find(variable), std::string::npos) << error;
@@ -176,26 +182,26 @@ TEST(Settings, EveryNumberIsPlainDecimal) {
     for (Case c : {Case{"VPC_SEED", "2.5"}, Case{"VPC_SEED", "2."}, Case{"VPC_MEMORY", "64.5"},
                    Case{"VPC_MEMORY", "641"}, Case{"VPC_MEMORY", "K"}}) {
         const SettingFor setting(c.variable, c.value);
-        MachineSettings s;
+        Settings s;
         std::string error;
         EXPECT_FALSE(LoadSettings(s, error)) << c.variable << "=" << c.value;
     }
     const SettingFor speed("VPC_SPEED", "2.5");
     const SettingFor memory("VPC_MEMORY", "0640k");
     const SettingFor seed("VPC_SEED", "0");
-    MachineSettings s;
+    Settings s;
     std::string error;
     ASSERT_TRUE(LoadSettings(s, error)) << error;
-    EXPECT_EQ(s.speed, 2.5);
-    EXPECT_FALSE(s.speedMax);
-    EXPECT_EQ(s.memoryKb, 640);
-    EXPECT_TRUE(s.seeded);
-    EXPECT_EQ(s.seed, 0u);
+    EXPECT_EQ(s.machine.speed, 2.5);
+    EXPECT_FALSE(s.machine.speedMax);
+    EXPECT_EQ(s.machine.memoryKb, 640);
+    EXPECT_TRUE(s.machine.seeded);
+    EXPECT_EQ(s.machine.seed, 0u);
 }
 
 TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
     const SettingFor setting("VPC_DISPLAY", "x11");
-    MachineSettings s;
+    Settings s;
     std::string error;
     EXPECT_FALSE(LoadSettings(s, error));
     EXPECT_EQ(error, "vpc: VPC_DISPLAY=x11 is not understood; it takes terminal, headless, sdl, "
@@ -203,8 +209,133 @@ TEST(Settings, ABadDisplayIsToldEveryDisplayThereIs) {
     for (const char* window : {"window", "SDL", "Window"}) {
         const SettingFor again("VPC_DISPLAY", window);
         ASSERT_TRUE(LoadSettings(s, error)) << error;
-        EXPECT_EQ(s.display, DisplayKind::Window) << window;
+        EXPECT_EQ(s.machine.display, DisplayKind::Window) << window;
     }
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const SettingDeclaration* Declared(const std::string& variable) {
+    for (const SettingDeclaration& d : DeclaredSettings())
+        if (variable == d.variable) return &d;
+    return nullptr;
+}
+
+// Whether a text says a setting's default: "X (..., the default)", "X by
+// default" or "by default X".
+bool SaysDefault(const std::string& text, const std::string& value) {
+    std::string x;
+    for (char c : value) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) x += '\\';
+        x += c;
+    }
+    const std::regex says("(^|\\W)" + x + "( \\([^)]*default| by default)|by default " + x);
+    return std::regex_search(text, says);
+}
+
+// The one place that reads the user's settings is the settings' own: a front
+// end or tool that read a VPC_ variable again could see another value than
+// the one checked, or one never checked. The machine's channel between a
+// parent and the child it starts is no user setting and is read where the
+// child attaches.
+TEST(Settings, NoOtherSourceReadsAVpcVariable) {
+    const std::set<std::string> internal = {"VPC_MACHINE_FD"};
+    const std::filesystem::path root = VPC_SOURCE_DIR;
+    const std::regex read(R"(getenv\s*\(\s*"(VPC_\w+))");
+    std::vector<std::string> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::filesystem::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory()) {
+            // The builds, and the tests, which set and read what they test.
+            if (name.starts_with("build") || name.starts_with(".") || name == "tests" ||
+                name == "node_modules")
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = path.extension().string();
+        if (ext != ".cpp" && ext != ".h" && ext != ".cc") continue;
+        if (name.ends_with("_test.cpp")) continue;
+        const std::string relative = std::filesystem::relative(path, root).string();
+        if (relative == "platform/host/settings.cpp") continue;
+        const std::string text = FileText(path);
+        for (std::sregex_iterator m(text.begin(), text.end(), read), end; m != end; ++m)
+            if (internal.count((*m)[1]) == 0) found.push_back(relative + ": " + (*m)[1].str());
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+// --help prints the declaration's own lines; the man page and the README's
+// table are written by hand and must say what it says.
+TEST(Settings, TheManPageAndTheReadmeNameEachDeclaredSettingWithItsDefault) {
+    const std::filesystem::path root = VPC_SOURCE_DIR;
+    // The README's table: its rows until the first line that is none.
+    const std::string readme = FileText(root / "README.md");
+    const std::size_t table = readme.find("## Settings of the virtual PC");
+    ASSERT_NE(table, std::string::npos);
+    std::map<std::string, std::string> readmeDefaults;
+    std::istringstream rows(readme.substr(table));
+    const std::regex row(R"(^\| `(VPC_\w+)` \| ([^|]*) \|)");
+    for (std::string line; std::getline(rows, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            readmeDefaults[m[1]] = m[2];
+        else if (!readmeDefaults.empty() && !line.starts_with("|"))
+            break;
+    }
+    // The man page's ENVIRONMENT: one entry after each .TP, roff taken away.
+    const std::string manual = FileText(root / "launchers/manual.6.in");
+    const std::size_t from = manual.find(".SH ENVIRONMENT"), to = manual.find(".SH ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::map<std::string, std::string> manualEntries;
+    std::istringstream lines(manual.substr(from, to - from));
+    std::string variable;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == ".TP") {
+            variable.clear();
+            continue;
+        }
+        std::smatch m;
+        if (variable.empty() && std::regex_search(line, m, std::regex(R"(^\.B (VPC_\w+)$)"))) {
+            variable = m[1];
+            manualEntries[variable];
+            continue;
+        }
+        if (variable.empty()) continue;
+        line = std::regex_replace(line, std::regex(R"(^\.[A-Z]+ ?)"), "");
+        line = std::regex_replace(line, std::regex(R"(\\f[BIR]|")"), "");
+        manualEntries[variable] += line + " ";
+    }
+
+    for (const SettingDeclaration& d : DeclaredSettings()) {
+        if (d.reach != SettingReach::Everywhere) continue;
+        const std::string name = d.variable;
+        ASSERT_TRUE(readmeDefaults.count(name)) << name << " is not in the README's table";
+        ASSERT_TRUE(manualEntries.count(name)) << name << " is not in the man page";
+        if (d.defaultValue == nullptr) {
+            EXPECT_EQ(readmeDefaults[name], "unset") << name;
+            continue;
+        }
+        const std::string value = d.defaultValue;
+        if (value.find(' ') == std::string::npos)
+            EXPECT_EQ(readmeDefaults[name], "`" + value + "`") << name;
+        else
+            EXPECT_NE(readmeDefaults[name].find(value), std::string::npos) << name;
+        EXPECT_TRUE(SaysDefault(manualEntries[name], value)) << name << ": " << manualEntries[name];
+        EXPECT_TRUE(SaysDefault(d.help, value)) << name << ": " << d.help;
+    }
+    for (const auto& [name, _] : readmeDefaults)
+        EXPECT_NE(Declared(name), nullptr) << name << " in the README is no setting";
+    const std::regex named(R"(VPC_\w+)");
+    for (std::sregex_iterator m(manual.begin() + from, manual.begin() + to, named), end; m != end;
+         ++m)
+        EXPECT_NE(Declared(m->str()), nullptr) << m->str() << " in the man page is no setting";
 }
 
 } // namespace

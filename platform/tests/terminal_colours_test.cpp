@@ -12,7 +12,9 @@
 #include "platform/display/terminal_compose.h"
 #include "platform/display/terminal_detect.h"
 #include "platform/display/terminal_symbols.h"
+#include "platform/host/settings.h"
 #include "platform/testing/terminal_screen_model.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -147,9 +149,10 @@ TEST(TerminalColourDepth, ComesFromTheSettingTheEnvironmentAndTheAnswers) {
         {nullptr, nullptr, "linux", nullptr, Nothing, Both, C16},
     };
     for (const Case& c : cases) {
-        ColourChoice choice;
+        Settings s;
         std::string error;
-        ASSERT_TRUE(ParseColourChoice(c.setting, choice, error)) << error;
+        ASSERT_TRUE(LoadSettingsWith({{"VPC_TERMINAL_COLOURS", c.setting}}, s, error)) << error;
+        const ColourChoice choice = s.frontEnds.terminalColours;
         const TerminalCapabilities caps = CapabilitiesFor(c.colorTerm, c.term, c.tmux);
         TerminalAnswers answers;
         answers.attributes = true;
@@ -196,10 +199,11 @@ TEST(TerminalColourSetting, TakesEachDepthInAnyCaseAndRefusesOthersClearly) {
         {" 256", false, true, ColourDepth::Ansi16},
     };
     for (const Case& c : cases) {
-        ColourChoice choice;
+        Settings s;
         std::string error;
         const std::string what = c.value ? c.value : "(unset)";
-        EXPECT_EQ(ParseColourChoice(c.value, choice, error), c.ok) << what;
+        EXPECT_EQ(LoadSettingsWith({{"VPC_TERMINAL_COLOURS", c.value}}, s, error), c.ok) << what;
+        const ColourChoice choice = s.frontEnds.terminalColours;
         EXPECT_EQ(choice.automatic, c.automatic) << what;
         EXPECT_EQ(choice.depth, c.depth) << what;
         if (!c.ok) {

@@ -24,8 +24,10 @@
 #include "platform/display/terminal_pixels.h"
 #include "platform/display/terminal_symbols.h"
 #include "platform/fonts/font8x14.h"
+#include "platform/host/settings.h"
 #include "platform/testing/pseudo_terminal.h"
 #include "platform/testing/terminal_screen_model.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -863,9 +865,11 @@ TEST(TerminalGraphicsSetting, TakesEachKindAndRefusesOthersClearly) {
         {"sixel ", false, true, PictureKind::Quadrants},
     };
     for (const Case& c : cases) {
-        PictureChoice choice;
+        Settings s;
         std::string error;
-        EXPECT_EQ(ParsePictureChoice(c.value, choice, error), c.ok) << c.value;
+        EXPECT_EQ(LoadSettingsWith({{"VPC_TERMINAL_GRAPHICS", c.value}}, s, error), c.ok)
+            << c.value;
+        const PictureChoice choice = s.frontEnds.terminalGraphics;
         EXPECT_EQ(choice.automatic, c.automatic) << c.value;
         if (c.ok) {
             EXPECT_EQ(choice.kind, c.kind) << c.value;
@@ -873,10 +877,10 @@ TEST(TerminalGraphicsSetting, TakesEachKindAndRefusesOthersClearly) {
             EXPECT_NE(error.find("VPC_TERMINAL_GRAPHICS"), std::string::npos);
         }
     }
-    PictureChoice choice;
+    Settings s;
     std::string error;
     const std::string huge(10000, 'x');
-    EXPECT_FALSE(ParsePictureChoice(huge.c_str(), choice, error));
+    EXPECT_FALSE(LoadSettingsWith({{"VPC_TERMINAL_GRAPHICS", huge.c_str()}}, s, error));
     EXPECT_LT(error.size(), 200u) << "the value is shortened in the message";
 }
 

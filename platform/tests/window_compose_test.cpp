@@ -9,6 +9,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
+#include "platform/host/settings.h"
 #include "platform/testing/testing.h"
 
 namespace {
@@ -276,17 +277,18 @@ TEST(WindowSettings, AreReadAsWordsInAnyCaseAndABadOneIsNamed) {
         {nullptr, "1", false, WindowScale::Sharp, true},
     };
     for (const Case& k : cases) {
-        WindowSettings s;
+        Settings asked;
         std::string error;
-        EXPECT_EQ(ParseWindowSettings(k.scale, k.vsync, s, error), k.ok)
+        EXPECT_EQ(LoadSettingsWith({{"VPC_SCALE", k.scale}, {"VPC_VSYNC", k.vsync}}, asked, error),
+                  k.ok)
             << (k.scale ? k.scale : "-") << " " << (k.vsync ? k.vsync : "-");
         if (!k.ok) {
             EXPECT_NE(error.find(k.scale ? "VPC_SCALE=stretch" : "VPC_VSYNC=1"), std::string::npos)
                 << error;
             continue;
         }
-        EXPECT_EQ(s.scale, k.expected);
-        EXPECT_EQ(s.vsync, k.synced);
+        EXPECT_EQ(asked.frontEnds.window.scale, k.expected);
+        EXPECT_EQ(asked.frontEnds.window.vsync, k.synced);
     }
 }
 

@@ -469,7 +469,13 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowSharp, testing::Values("", "opengl"),
 // Each scale shows the cells as the machine holds them, at a size that is
 // no whole multiple of the screen's.
 TEST_F(WindowProbe, EveryScaleShowsTheTextAsTheMachineHoldsIt) {
-    for (const SettingWord<WindowScale>& scale : WindowScaleWords) {
+    struct Scale {
+        const char* word;
+        WindowScale value;
+    };
+    for (const Scale scale :
+         {Scale{"sharp", WindowScale::Sharp}, Scale{"integer", WindowScale::Integer},
+          Scale{"fit", WindowScale::Fit}}) {
         ASSERT_TRUE(Start({"VPC_SCALE=" + std::string(scale.word)})) << scale.word;
         ASSERT_TRUE(ResizeWindow(server, window, 1000, 700));
         EXPECT_TRUE(Eventually([&] {

@@ -78,8 +78,9 @@ foreach(layer base fonts machine video dos display host)
 endforeach()
 
 # A launcher stands apart from the virtual PC: it only prepares the user's
-# drive and becomes the program, which brings its own machine.
-check_file(${ROOT}/launchers/launcher.cpp "" FALSE TRUE)
+# drive and becomes the program, which brings its own machine. It sees the
+# settings' declaration alone, for its help and the paths it anchors.
+check_file(${ROOT}/launchers/launcher.cpp "platform/host/settings.h" FALSE TRUE)
 
 if(faults)
   message(FATAL_ERROR "Includes that cross the layers:${faults}")

@@ -115,8 +115,8 @@ void LocateProgram(const std::string& program, std::string& disk, std::string& n
         name = program.substr(slash + 1);
         return;
     }
-    const char* fromEnvironment = std::getenv("VPC_DISK");
-    disk = fromEnvironment && *fromEnvironment ? fromEnvironment : BuildDiskDirectory();
+    const char* fromEnvironment = SettingAsSet("VPC_DISK");
+    disk = fromEnvironment ? fromEnvironment : BuildDiskDirectory();
     name = program;
 }
 
@@ -252,7 +252,9 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    if (!LoadSettings(environment, error)) Fail(2, error);
+    Settings asked;
+    if (!LoadSettings(asked, error)) Fail(2, error);
+    environment = asked.machine;
     std::string name;
     LocateProgram(options.program, diskForRun, name);
 

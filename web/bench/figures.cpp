@@ -14,14 +14,14 @@
 #include "platform/video/graphics.h"
 
 int main() {
-    MachineSettings settings;
+    Settings asked;
     std::string error;
-    if (!LoadSettings(settings, error)) {
+    if (!LoadSettings(asked, error)) {
         std::printf("%s\n", error.c_str());
         return 2;
     }
-    settings.speedMax = true;
-    CreateMachine(settings);
+    asked.machine.speedMax = true;
+    CreateMachine(asked.machine);
     Frostlin = FrostlinState{};
     SetDefaultSettings(Frostlin.settings);
     RegisterGraphicsDriver();
