@@ -1,7 +1,7 @@
 #include "platform/host/settings.h"
 
 #include "platform/base/setting_words.h"
-#include "platform/display/terminal_caps.h"
+#include "platform/display/terminal/caps.h"
 #include "platform/display/window_compose.h"
 #include "platform/dos/dospath.h"
 

@@ -1,5 +1,5 @@
 // SDL key events as the PC keyboard would have given them.
-#include "platform/display/window_keys.h"
+#include "platform/display/window/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/output.h"
 
 // How a graphics screen is drawn: as pixels through a picture protocol, or
 // as cells of block symbols, each cell split into 2 (half blocks), 4
