@@ -1,7 +1,9 @@
 // Key events and text input as the PC's key words: a character key waits
 // for its text, which gives the character the layout makes of it.
+#include <string>
 #include <vector>
 
+#include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
 #include "platform/display/frontend.h"
 #include "platform/display/window/keys.h"
@@ -100,15 +102,13 @@ void OnText(Presenter& p, const char* utf8) {
         p.swallowText = false;
         return;
     }
+    // Text that is not well-formed UTF-8 types nothing: an overlong form
+    // must not pass for the character it imitates. A key event waiting for
+    // it still goes in as the PC gives it.
+    std::u32string characters;
+    if (!DecodeUtf8(utf8, characters)) return;
     std::vector<uint16_t> words;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s) {
-        char32_t u = *s;
-        int extra = u < 0x80 ? 0 : u < 0xE0 ? 1 : u < 0xF0 ? 2 : 3;
-        if (extra > 0) u &= (0x3F >> extra);
-        ++s;
-        for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s)
-            u = (u << 6) | (*s & 0x3F);
+    for (const char32_t u : characters) {
         // Text without its key event (an input method, a paste) gets the
         // scan code the character has on the PC's own layout, as typed.
         const uint16_t announced =
