@@ -1,7 +1,7 @@
 // What the window should show: the machine's screen as 640x350 pixels at a
 // moment of the adapter's blink, with the text cursor, and where that
 // picture lies in a window of a given size. Pure functions; the thread that
-// hands the pixels to SDL is in window.cpp.
+// hands the pixels to SDL is in window/.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display/canvas.h"
+#include "platform/display/canvas/canvas.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/base/codepage437.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/output.h"
 
 struct ScreenModel {
     int columns, rows;

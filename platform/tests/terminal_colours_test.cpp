@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal_compose.h"
-#include "platform/display/terminal_detect.h"
-#include "platform/display/terminal_symbols.h"
+#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/detect.h"
+#include "platform/display/terminal/symbols.h"
 #include "platform/host/settings.h"
 #include "platform/testing/terminal_screen_model.h"
 #include "platform/testing/testing.h"

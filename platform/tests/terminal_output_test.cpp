@@ -8,9 +8,9 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
-#include "platform/display/terminal_caps.h"
-#include "platform/display/terminal_compose.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/caps.h"
+#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/output.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/terminal_screen_model.h"
 

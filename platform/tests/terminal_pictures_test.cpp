@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal_compose.h"
-#include "platform/display/terminal_detect.h"
-#include "platform/display/terminal_pixels.h"
-#include "platform/display/terminal_symbols.h"
+#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/detect.h"
+#include "platform/display/terminal/pixels.h"
+#include "platform/display/terminal/symbols.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
 #include "platform/testing/pseudo_terminal.h"

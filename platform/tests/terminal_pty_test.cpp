@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/terminal_compose.h"
-#include "platform/display/terminal_detect.h"
+#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/detect.h"
 #include "platform/testing/pseudo_terminal.h"
 #include "platform/testing/terminal_screen_model.h"
 

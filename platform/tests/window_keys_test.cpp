@@ -1,9 +1,14 @@
 // SDL key events as the PC keyboard would have given them.
-#include "platform/display/window_keys.h"
+#include "platform/display/window/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
+
+#include "platform/display/window/presenter.h"
+#include "platform/machine/keyboard.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
@@ -102,6 +107,35 @@ TEST(WindowText, CharactersKeepTheirKeysScanCodeInCodePage437) {
     EXPECT_EQ(WindowTextKeyWord(U'\u00e9', 0x0332), 0x0382) << "e acute is 130";
     EXPECT_EQ(WindowTextKeyWord(U'\u00a3', 0), 0x009C) << "pound from an input method";
     EXPECT_EQ(WindowTextKeyWord(U'\u20ac', 0x1265), 0) << "no euro in code page 437";
+}
+
+// The key words a text from SDL types, with no key event before it.
+std::vector<uint16_t> TypedByText(const char* utf8) {
+    ClearKeyboard();
+    window_inner::Presenter presenter;
+    window_inner::OnText(presenter, utf8);
+    std::vector<uint16_t> words;
+    while (KeyWaiting())
+        words.push_back(ReadKeyWord());
+    return words;
+}
+
+TEST(WindowText, OnlyWellFormedUtf8IsTyped) {
+    StartTestMachine();
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<uint16_t> typed;
+    } cases[] = {
+        {"letters", "ab", {0x1E61, 0x3062}},
+        {"e acute, two bytes", "\xC3\xA9", {0x0082}},
+        {"a box corner, three bytes", "\xE2\x94\x8C", {0x00DA}},
+        {"an overlong a", "\xC1\xA1", {}},
+        {"a lead byte alone", "\xC3", {}},
+        {"a continuation byte alone", "\xA9", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TypedByText(c.text), c.typed) << c.what;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/display/window_x11.h"
+#include "platform/display/window/x11.h"
 #include "platform/testing/xserver.h"
 
 // Xlib's header last: its None and Status are macros.

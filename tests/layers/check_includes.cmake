@@ -70,8 +70,9 @@ foreach(program frostlin tui vortle tessarin)
   endforeach()
 endforeach()
 
+# A layer's folders (the display's front ends) are of the layer.
 foreach(layer base fonts machine video dos display host)
-  file(GLOB sources ${ROOT}/platform/${layer}/*.cpp ${ROOT}/platform/${layer}/*.h)
+  file(GLOB_RECURSE sources ${ROOT}/platform/${layer}/*.cpp ${ROOT}/platform/${layer}/*.h)
   foreach(file IN LISTS sources)
     check_file(${file} "${layer_${layer}}" FALSE TRUE)
   endforeach()

@@ -28,10 +28,10 @@
 #include <dirent.h>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal_compose.h"
-#include "platform/display/terminal_output.h"
-#include "platform/display/terminal_pixels.h"
-#include "platform/display/terminal_symbols.h"
+#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/output.h"
+#include "platform/display/terminal/pixels.h"
+#include "platform/display/terminal/symbols.h"
 #include "platform/dos/random.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"

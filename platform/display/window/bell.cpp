@@ -1,11 +1,11 @@
-#include "platform/display/window_bell.h"
+#include "platform/display/window/bell.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include "platform/display/window_sdl.h"
+#include "platform/display/window/sdl.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/display/terminal_symbols.h"
+#include "platform/display/terminal/symbols.h"
 
 #include <algorithm>
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
 #include "platform/display/screenshot.h"
-#include "platform/display/terminal_compose.h"
+#include "platform/display/terminal/compose.h"
 
 namespace {
 

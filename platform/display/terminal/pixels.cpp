@@ -1,4 +1,4 @@
-#include "platform/display/terminal_pixels.h"
+#include "platform/display/terminal/pixels.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/output.h"
 
 namespace {
 

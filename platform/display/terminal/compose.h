@@ -1,13 +1,13 @@
 // What the terminal should show for the machine's screen: the text page as
-// cells, the graphics frame buffer as symbols (terminal_symbols.h) or
-// pixels (terminal_pixels.h), or a request for a
-// bigger terminal. Pure functions of the screen contents and the terminal size.
+// cells, the graphics frame buffer as symbols (symbols.h) or pixels
+// (pixels.h), or a request for a bigger terminal. Pure functions of the
+// screen contents and the terminal size.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/display/terminal_caps.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/caps.h"
+#include "platform/display/terminal/output.h"
 #include "platform/machine/machine.h"
 
 constexpr const char* TerminalTooSmallMessage =

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display/terminal_caps.h"
+#include "platform/display/terminal/caps.h"
 
 // Which questions about colours go with the others: whether the terminal
 // names the RGB or Tc capability (XTGETTCAP), and whether a 24-bit colour

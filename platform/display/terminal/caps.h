@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display/frontend_settings.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/output.h"
 
 // Sixel and kitty send pixels; the rest draw with block symbols.
 constexpr bool IsPixelKind(PictureKind kind) {

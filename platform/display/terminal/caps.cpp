@@ -1,4 +1,4 @@
-#include "platform/display/terminal_caps.h"
+#include "platform/display/terminal/caps.h"
 
 #include <sys/ioctl.h>
 

@@ -1,7 +1,7 @@
 // The canvas front end: composing is the window's (the same 640x350 at the
 // same blink and cursor phases), presenting is the page script's putImageData.
 // Every entry point is called by the page's script between the program's turns.
-#include "platform/display/canvas.h"
+#include "platform/display/canvas/canvas.h"
 
 #include <emscripten.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/canvas_keys.h"
+#include "platform/display/canvas/keys.h"
 #include "platform/display/screenshot.h"
 #include "platform/display/window_compose.h"
 #include "platform/machine/keyboard.h"

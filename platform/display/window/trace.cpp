@@ -1,4 +1,4 @@
-#include "platform/display/window_trace.h"
+#include "platform/display/window/trace.h"
 
 #include <time.h>
 

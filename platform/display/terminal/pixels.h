@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/display/screenshot.h"
-#include "platform/display/terminal_caps.h"
-#include "platform/display/terminal_symbols.h"
+#include "platform/display/terminal/caps.h"
+#include "platform/display/terminal/symbols.h"
 #include "platform/machine/machine.h"
 
 // The size of a cell in pixels when the terminal does not say.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/terminal_caps.h"
-#include "platform/display/terminal_output.h"
+#include "platform/display/terminal/caps.h"
+#include "platform/display/terminal/output.h"
 #include "platform/machine/machine.h"
 
 // The picture brought to width x height pixels, colour numbers 0..15.
