@@ -219,7 +219,8 @@ web_tests() {
             return 0
         fi
     fi
-    cp web/tests/*.mjs "$driver/"
+    # The benchmark script beside the tests, on their server and browser.
+    cp web/tests/*.mjs bench/web/*.mjs "$driver/"
     local log status=0
     log=$(mktemp)
     node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk build/webprobe 2>&1 | tee "$log" ||
