@@ -13,9 +13,9 @@
 
 #include "platform/base/keys.h"
 #include "platform/display/screenshot.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
-#include "platform/testing/driver.h"
 
 namespace {
 

@@ -75,8 +75,8 @@ quiet_build() { # build-dir, what, targets...
 build() { # build-dir, extra cmake arguments...
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+        cmake --build "$dir" -j "$jobs"
 }
 
 # A build directory that is not there yet is made without the tests and
@@ -97,9 +97,25 @@ configure_disk() { # build-dir, extra cmake arguments...
     fi
 }
 
-# CTest in a build directory; its counts add up for the closing line.
+# The closing line's counts, added to by every suite, and the suites that
+# failed by name.
 tests_passed=0
 tests_failed=0
+failed_suites=()
+
+# One suite of the test command, run whatever the ones before it did. A
+# suite that fails without counting a failure of its own (a build, a ctest
+# that ended before its summary) counts as one failure. Fails as the suite did.
+run_suite() { # name, command...
+    local name=$1 before=$tests_failed
+    shift
+    "$@" && return 0
+    [ "$tests_failed" -gt "$before" ] || tests_failed=$((tests_failed + 1))
+    failed_suites+=("$name")
+    return 1
+}
+
+# CTest in a build directory; its counts add up for the closing line.
 run_tests() {
     local log status=0 total failed
     log=$(mktemp)
@@ -119,8 +135,11 @@ fuzz_briefly() {
         echo "Fuzz targets skipped: clang is not installed" >&2
         return 0
     fi
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVPC_FUZZ=ON >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz
+    if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVPC_FUZZ=ON >/dev/null && cmake --build build-fuzz -j "$jobs" --target fuzz; }; then
+        echo "fuzz targets: the build failed" >&2
+        return 1
+    fi
     local failed=0 ran=0 target seeds corpus
     while read -r target seeds; do
         [ -n "$target" ] || continue
@@ -141,6 +160,8 @@ fuzz_briefly() {
         rm -rf "$corpus" "$corpus.log"
     done < build-fuzz/fuzz_targets.txt
     echo "fuzz targets: $ran clean, $failed with a fault"
+    tests_passed=$((tests_passed + ran))
+    tests_failed=$((tests_failed + failed))
     [ "$failed" -eq 0 ]
 }
 
@@ -198,7 +219,8 @@ web_tests() {
             return 0
         fi
     fi
-    cp web/tests/*.mjs "$driver/"
+    # The benchmark script beside the tests, on their server and browser.
+    cp web/tests/*.mjs bench/web/*.mjs "$driver/"
     local log status=0
     log=$(mktemp)
     node "$driver/page_test.mjs" build/web build/tools/vpcrun/vpcrun build/disk build/webprobe 2>&1 | tee "$log" ||
@@ -212,6 +234,31 @@ web_tests() {
     rm -f "$log"
     return "$status"
 }
+
+# Every suite, each run however the ones before it ended; the tests of a
+# build that failed are left out, the build counted as a failure. Fails when
+# anything failed.
+test_everything() {
+    if run_suite "the build" build build -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON; then
+        run_suite "the tests" run_tests build || true
+    fi
+    if run_suite "the sanitizer build" build build-sanitize -DVPC_SANITIZE=ON \
+        -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON; then
+        run_suite "the tests under the sanitizers" run_tests build-sanitize || true
+    fi
+    run_suite "the fuzz targets" fuzz_briefly || true
+    run_suite "the page's tests" web_tests || true
+    echo "tests: $tests_passed passed, $tests_failed failed"
+    if [ ${#failed_suites[@]} -gt 0 ]; then
+        local list
+        list=$(printf '%s, ' "${failed_suites[@]}")
+        echo "failed: ${list%, }" >&2
+    fi
+    [ "$tests_failed" -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]
+}
+
+# Sourced (by the script's own test), the functions are all it gives.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 command=${1:-run}
 case "$command" in
@@ -234,13 +281,7 @@ run)
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
-    build build -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
-    run_tests build
-    build build-sanitize -DVPC_SANITIZE=ON -DVPC_BUILD_TESTS=ON -DVPC_BUILD_TOOLS=ON
-    run_tests build-sanitize
-    fuzz_briefly
-    web_tests
-    echo "tests: $tests_passed passed, $tests_failed failed"
+    test_everything
     ;;
 package)
     install_missing "${run_packages[@]}" "${package_packages[@]}"

@@ -72,20 +72,6 @@ uint8_t* TextCell(int column, int row, int page) {
     return TextCell(TheMachine(), column, row, page);
 }
 
-// A test may look at the screen from a thread of its own while the program
-// writes it, as a front end does.
-std::string ScreenText(int column, int row, int count) {
-    const ScreenReading reading;
-    const uint8_t* page = VisibleTextPage(TheMachine());
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        const int cell = (row - 1) * ScreenColumns + (column - 1) + i;
-        if (cell < 0 || cell >= ScreenColumns * ScreenRows) break;
-        text += static_cast<char>(page[cell * 2]);
-    }
-    return text;
-}
-
 uint8_t ScreenAttribute(int column, int row) {
     const ScreenReading reading;
     const uint8_t* page = VisibleTextPage(TheMachine());
@@ -109,15 +95,6 @@ std::string AttributesIn(const uint8_t* page, int column, int row, int count) {
 
 std::string ScreenAttributes(int column, int row, int count) {
     return AttributesIn(VisibleTextPage(TheMachine()), column, row, count);
-}
-
-std::string ScreenDump() {
-    std::string dump;
-    for (int row = 1; row <= ScreenRows; ++row) {
-        dump += ScreenText(1, row, ScreenColumns);
-        if (row < ScreenRows) dump += '\n';
-    }
-    return dump;
 }
 
 std::string ScreenRowsForFailure() {

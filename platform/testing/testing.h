@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/dos/unwind.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/machine.h"
 
 // The disk directory this build made (every program file and document),
@@ -35,8 +36,6 @@ uint8_t* TextCell(Machine& machine, int column, int row, int page = 0);
 // The same on the machine of the test.
 uint8_t* TextCell(int column, int row, int page = 0);
 
-// The text of count cells from (column, row), 1-based, as characters.
-std::string ScreenText(int column, int row, int count);
 // The attribute of the cell at (column, row).
 uint8_t ScreenAttribute(int column, int row);
 // The attributes of count cells from (column, row) as hex pairs, "2E 2E 2F",
@@ -44,8 +43,8 @@ uint8_t ScreenAttribute(int column, int row);
 std::string ScreenAttributes(int column, int row, int count);
 // The same for a saved copy of a text page (2000 cells of character, attribute).
 std::string AttributesIn(const uint8_t* page, int column, int row, int count);
-// The whole visible text screen, rows joined by newlines, code page 437 bytes.
-std::string ScreenDump();
+// ScreenText and ScreenDump, the screen's text as a whole program's run reads
+// it, come with the driver.
 // The same as a failure message shows it: UTF-8, each row numbered, its
 // trailing blanks left off.
 std::string ScreenRowsForFailure();

@@ -1,4 +1,4 @@
-#include "platform/testing/driver.h"
+#include "platform/driver/driver.h"
 
 #include <gtest/gtest.h>
 

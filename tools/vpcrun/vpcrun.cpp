@@ -25,10 +25,10 @@
 #include "platform/base/keys.h"
 #include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
+#include "platform/driver/driver.h"
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/driver.h"
 #include "platform/testing/testing.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/driver.h"
 #include "platform/testing/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"

@@ -30,8 +30,8 @@
 #include "frostlin/growth.h"
 #include "platform/base/keys.h"
 #include "platform/display/recorder.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/driver.h"
 #include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
 

@@ -1,7 +1,8 @@
 // Whole programs on a headless machine hosted by the calling process: the
 // driver starts a program file of the disk as a child on that machine, so a
 // test or a tool types keys into the machine's keyboard (keyboard.h) and
-// reads its cells (testing.h) while the real program runs.
+// reads its screen while the real program runs. Tests and tools use it, and
+// so do the build's icons: nothing of it is the tests' alone.
 #pragma once
 
 #include <string>
@@ -40,6 +41,12 @@ bool ProgramRunning(ProgramRun& run);
 // The exit code once it ended; 128 + the signal when a signal ended it; -1
 // while it runs.
 int ExitCodeOf(const ProgramRun& run);
+// The text of count cells from (column, row), 1-based, as characters, on
+// the machine's visible text page.
+std::string ScreenText(int column, int row, int count);
+// The whole visible text screen, rows joined by newlines, code page 437 bytes.
+std::string ScreenDump();
+
 // Kills the program if it still runs and reaps it. The machine stays, so
 // its last screen can still be read.
 void StopProgramRun(ProgramRun& run);

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/base/keys.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/driver.h"
 #include "platform/testing/testing.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "platform/base/keys.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/driver.h"
 #include "platform/testing/testing.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/testing/driver.h"
+#include "platform/driver/driver.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +15,8 @@
 #include "platform/dos/printer.h"
 #include "platform/dos/runtime.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
+#include "platform/machine/screen_reading.h"
+#include "platform/video/console.h"
 
 namespace {
 
@@ -56,6 +57,29 @@ bool IsFile(const std::string& path) {
 }
 
 } // namespace
+
+// A test may look at the screen from a thread of its own while the program
+// writes it, as a front end does.
+std::string ScreenText(int column, int row, int count) {
+    const ScreenReading reading;
+    const uint8_t* page = VisibleTextPage(TheMachine());
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const int cell = (row - 1) * ScreenColumns + (column - 1) + i;
+        if (cell < 0 || cell >= ScreenColumns * ScreenRows) break;
+        text += static_cast<char>(page[cell * 2]);
+    }
+    return text;
+}
+
+std::string ScreenDump() {
+    std::string dump;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        dump += ScreenText(1, row, ScreenColumns);
+        if (row < ScreenRows) dump += '\n';
+    }
+    return dump;
+}
 
 ProgramRun::~ProgramRun() {
     StopProgramRun(*this);
