@@ -215,7 +215,13 @@ TEST_F(DosRunProgram, CtrlBreakEndsTheChildAloneAndSaysSoInTheHighByte) {
         usleep(2000);
     PushKey(KeyWordForCharacter('c')); // the probe starts the stand-in
     if (!ScreenShowsStandIn(10000)) _exit(92);
-    const pid_t grandchild = TheMachine().foregroundPid.load();
+    // The stand-in may draw before the probe, back from starting it, has
+    // named it the machine's foreground program.
+    pid_t grandchild = TheMachine().foregroundPid.load();
+    for (int i = 0; i < 5000 && (grandchild == getpid() || grandchild == middle); ++i) {
+        usleep(2000);
+        grandchild = TheMachine().foregroundPid.load();
+    }
     if (grandchild == getpid() || grandchild == middle) _exit(93);
     kill(middle, SIGKILL);
     waitpid(middle, nullptr, 0);
