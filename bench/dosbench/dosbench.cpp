@@ -14,7 +14,7 @@
 #include "platform/base/keys.h"
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "frostlin/flow.h"
 #include "frostlin/frostlin.h"
 #include "frostlin/growth.h"
-#include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

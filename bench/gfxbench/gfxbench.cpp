@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include "platform/display/recorder.h"
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -28,16 +28,16 @@
 #include <dirent.h>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal/compose.h"
-#include "platform/display/terminal/output.h"
-#include "platform/display/terminal/pixels.h"
-#include "platform/display/terminal/symbols.h"
+#include "platform/display/terminal/inner/compose.h"
+#include "platform/display/terminal/inner/output.h"
+#include "platform/display/terminal/inner/pixels.h"
+#include "platform/display/terminal/inner/symbols.h"
 #include "platform/dos/random.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
 #include "platform/video/console.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/base/keys.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 #include "tui/lineeditor.h"
 #include "tui/menubar.h"
 #include "tui/screen.h"

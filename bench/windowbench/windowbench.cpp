@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/testing.h"
-#include "platform/testing/xserver.h"
+#include "testkit/testing.h"
+#include "testkit/xserver.h"
 
 extern char** environ;
 

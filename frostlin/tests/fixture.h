@@ -8,7 +8,7 @@
 #include "frostlin/frostlin.h"
 #include "platform/base/keys.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 inline void ResetFrostlin() {
     ReleaseFigure();

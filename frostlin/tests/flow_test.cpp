@@ -8,8 +8,8 @@
 #include "frostlin/frostlin.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
-#include "platform/testing/testing.h"
 #include "platform/video/console.h"
+#include "testkit/testing.h"
 
 namespace {
 

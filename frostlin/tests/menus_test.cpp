@@ -8,8 +8,8 @@
 
 #include "fixture.h"
 #include "frostlin/frostlin.h"
-#include "platform/testing/testing.h"
 #include "platform/video/console.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

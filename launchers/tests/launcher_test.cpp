@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/drives.h"
+#include "testkit/drives.h"
 #ifdef HAVE_XSERVER
-#include "platform/testing/xserver.h"
+#include "testkit/xserver.h"
 #endif
-#include "platform/testing/pseudo_terminal.h"
-#include "platform/testing/terminal_screen_model.h"
+#include "testkit/pseudo_terminal.h"
+#include "testkit/terminal_screen_model.h"
 
 namespace fs = std::filesystem;
 using namespace testdrives;

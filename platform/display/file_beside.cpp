@@ -1,4 +1,4 @@
-#include "platform/display/file_beside.h"
+#include "platform/display/inner/file_beside.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display/recording.h"
+#include "platform/display/inner/recording.h"
+#include "platform/display/inner/window_compose.h"
 #include "platform/display/screenshot.h"
-#include "platform/display/window_compose.h"
 #include "platform/machine/screen_reading.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/display/recording.h"
+#include "platform/display/inner/recording.h"
 
 #include <gif_lib.h>
 #include <unistd.h>

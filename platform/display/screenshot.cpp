@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "platform/base/write_all.h"
-#include "platform/display/file_beside.h"
+#include "platform/display/inner/file_beside.h"
 
 namespace {
 

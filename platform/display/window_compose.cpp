@@ -1,4 +1,4 @@
-#include "platform/display/window_compose.h"
+#include "platform/display/inner/window_compose.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // The safe resolver: a DOS path's host names opened beneath its drive's
 // directory, never by a link that leads off the drive.
-#include "platform/dos/beneath.h"
+#include "platform/dos/inner/beneath.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/dospath.h"
 #include "platform/dos/inner/descriptor.h"
+#include "platform/dos/inner/dospath.h"
 #include "platform/dos/inner/kernel_beneath.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The last child's exit code, as RunProgram left it on either target.
 #include "platform/dos/dos.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/inner/beneath.h"
 #include "platform/dos/inner/descriptor.h"
 #include "platform/dos/inner/host_stream.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 
 void RenameFile(std::string_view oldName, std::string_view newName) {
     if (oldName.empty() || newName.empty()) return ReportIoError(DosFileNotFound);

@@ -1,6 +1,6 @@
 // The DOS name rules: which names DOS could hold, the name it made of a
 // typed one, and how a name is written on the host.
-#include "platform/dos/dos_names.h"
+#include "platform/dos/inner/dos_names.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // DOS paths onto the host: drives, names looked up without regard to case,
 // and the program's own path.
-#include "platform/dos/dospath.h"
+#include "platform/dos/inner/dospath.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "platform/base/ignoring_case.h"
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_names.h"
+#include "platform/dos/host_hooks.h"
+#include "platform/dos/inner/beneath.h"
 #include "platform/dos/inner/descriptor.h"
+#include "platform/dos/inner/dos_names.h"
 #include "platform/machine/machine.h"
 
 namespace {

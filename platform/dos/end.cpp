@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/dos/inner/program_end.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/dos/unwind.h"
 #include "platform/machine/machine.h"
 #include "platform/video/console.h"

@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "platform/base/pending_files.h"
-#include "platform/dos/beneath.h"
-#include "platform/dos/disk_sync.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/disk_sync.h"
 #include "platform/dos/inner/file_keeping.h"
 #include "platform/dos/inner/host_stream.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/dos/beneath.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/runtime.h"
 
 uint16_t OpenErrorCode(int error, const DrivePath& path) {
     switch (error) {

@@ -11,9 +11,9 @@
 
 #include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/inner/printer_backends.h"
 #include "platform/dos/inner/program_end.h"
-#include "platform/dos/printer_backends.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/machine/machine.h"
 
 namespace {

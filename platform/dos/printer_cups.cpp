@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/printer_backends.h"
+#include "platform/dos/inner/printer_backends.h"
 #include "platform/machine/machine.h"
 
 namespace {

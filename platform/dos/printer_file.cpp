@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/base/write_all.h"
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
-#include "platform/dos/printer_backends.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dospath.h"
+#include "platform/dos/inner/printer_backends.h"
 
 namespace {
 

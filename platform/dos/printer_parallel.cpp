@@ -12,7 +12,7 @@
 #include <cerrno>
 
 #include "platform/base/write_all.h"
-#include "platform/dos/printer_backends.h"
+#include "platform/dos/inner/printer_backends.h"
 #include "platform/machine/memory.h"
 
 namespace {

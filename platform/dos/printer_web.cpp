@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "platform/dos/inner/printer_backends.h"
 #include "platform/dos/printer.h"
-#include "platform/dos/printer_backends.h"
 
 namespace {
 

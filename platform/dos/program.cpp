@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/host_hooks.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dospath.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/machine.h"
 

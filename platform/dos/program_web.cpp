@@ -11,9 +11,10 @@
 
 #include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/host_hooks.h"
+#include "platform/dos/inner/dospath.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/dos/linked_programs.h"
-#include "platform/dos/runtime.h"
 #include "platform/dos/unwind.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/machine.h"

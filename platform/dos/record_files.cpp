@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/inner/host_stream.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 
 // --- Record files ----------------------------------------------------------
 

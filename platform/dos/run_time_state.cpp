@@ -1,7 +1,7 @@
 // The run-time's error state: whether a failed file operation ends the
 // program or waits for IoResult, the code waiting, and the last DOS error.
 #include "platform/dos/dos.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 #include "platform/machine/machine.h"
 
 namespace {

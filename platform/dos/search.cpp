@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dospath.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dos_names.h"
+#include "platform/dos/inner/dospath.h"
+#include "platform/dos/inner/runtime.h"
 
 namespace {
 

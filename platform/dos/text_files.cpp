@@ -10,7 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/inner/host_stream.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/inner/runtime.h"
 
 namespace {
 

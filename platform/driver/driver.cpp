@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/dos/printer.h"
-#include "platform/dos/runtime.h"
 #include "platform/host/settings.h"
 #include "platform/machine/screen_reading.h"
 #include "platform/video/console.h"

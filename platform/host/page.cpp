@@ -8,7 +8,6 @@
 #include "platform/display/canvas/canvas.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
-#include "platform/dos/runtime.h"
 #include "platform/dos/unwind.h"
 #include "platform/host/host.h"
 #include "platform/host/settings.h"

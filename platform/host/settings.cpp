@@ -1,7 +1,7 @@
 #include "platform/host/settings.h"
 
 #include "platform/base/setting_words.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/host_hooks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
+#include "platform/machine/inner/pause.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/pause.h"
 
 namespace {
 

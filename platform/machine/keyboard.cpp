@@ -7,8 +7,8 @@
 
 #include "platform/base/keys.h"
 #include "platform/machine/governor.h"
+#include "platform/machine/inner/pause.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/pause.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/machine/pause.h"
+#include "platform/machine/inner/pause.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>

@@ -4,7 +4,7 @@
 // key handler wakes it.
 #include <emscripten.h>
 
-#include "platform/machine/pause.h"
+#include "platform/machine/inner/pause.h"
 #include "platform/machine/pause_web.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The page's key events (KeyboardEvent.code and .key) as the PC keyboard
 // would have given them.
-#include "platform/display/canvas/keys.h"
+#include "platform/display/canvas/inner/keys.h"
 
 #include <gtest/gtest.h>
 

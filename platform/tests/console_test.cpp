@@ -7,10 +7,10 @@
 #include "platform/display/screenshot.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
 #include "platform/video/bios.h"
 #include "platform/video/console.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
-#include "platform/testing/drives.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dospath.h"
+#include "testkit/drives.h"
 
 using namespace testdrives;
 

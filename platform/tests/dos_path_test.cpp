@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_names.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dos_names.h"
+#include "platform/dos/inner/dospath.h"
 #include "platform/host/settings.h"
-#include "platform/testing/drives.h"
+#include "testkit/drives.h"
 
 using namespace testdrives;
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/beneath.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/inner/beneath.h"
+#include "platform/dos/inner/dospath.h"
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/drives.h"
+#include "testkit/drives.h"
 
 using namespace testdrives;
 

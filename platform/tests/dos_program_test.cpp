@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/testing/drives.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/runtime.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/machine/keyboard.h"
+#include "testkit/drives.h"
 
 using namespace testdrives;
 

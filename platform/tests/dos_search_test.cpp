@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/testing/drives.h"
+#include "testkit/drives.h"
 
 using namespace testdrives;
 

@@ -12,9 +12,9 @@
 #include "platform/fonts/graphics_fonts.h"
 #include "platform/machine/governor.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
 #include "platform/video/console.h"
 #include "platform/video/graphics.h"
+#include "testkit/testing.h"
 
 namespace {
 

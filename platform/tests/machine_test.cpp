@@ -5,8 +5,8 @@
 
 #include "platform/dos/random.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
 #include "platform/video/bios.h"
+#include "testkit/testing.h"
 
 namespace {
 

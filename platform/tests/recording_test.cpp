@@ -1,7 +1,7 @@
 // Recordings as a viewer plays them: read back with giflib's decoder and
 // held against the screens the run showed.
+#include "platform/display/inner/recording.h"
 #include "platform/display/recorder.h"
-#include "platform/display/recording.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -24,9 +24,9 @@
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
-#include "platform/testing/gif_reading.h"
-#include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
+#include "testkit/gif_reading.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 
 #include "platform/fonts/font8x14.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/gif_reading.h"
-#include "platform/testing/testing.h"
 #include "platform/video/graphics.h"
+#include "testkit/gif_reading.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

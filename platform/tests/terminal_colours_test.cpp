@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal/compose.h"
-#include "platform/display/terminal/detect.h"
-#include "platform/display/terminal/symbols.h"
+#include "platform/display/terminal/inner/compose.h"
+#include "platform/display/terminal/inner/detect.h"
+#include "platform/display/terminal/inner/symbols.h"
 #include "platform/host/settings.h"
-#include "platform/testing/terminal_screen_model.h"
-#include "platform/testing/testing.h"
+#include "testkit/terminal_screen_model.h"
+#include "testkit/testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/keys.h"
-#include "platform/display/terminal/keys.h"
+#include "platform/display/terminal/inner/keys.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
-#include "platform/display/terminal/caps.h"
-#include "platform/display/terminal/compose.h"
-#include "platform/display/terminal/output.h"
+#include "platform/display/terminal/inner/caps.h"
+#include "platform/display/terminal/inner/compose.h"
+#include "platform/display/terminal/inner/output.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/terminal_screen_model.h"
+#include "testkit/terminal_screen_model.h"
 
 namespace {
 

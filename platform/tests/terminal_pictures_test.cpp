@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal/compose.h"
-#include "platform/display/terminal/detect.h"
-#include "platform/display/terminal/pixels.h"
-#include "platform/display/terminal/symbols.h"
+#include "platform/display/terminal/inner/compose.h"
+#include "platform/display/terminal/inner/detect.h"
+#include "platform/display/terminal/inner/pixels.h"
+#include "platform/display/terminal/inner/symbols.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
-#include "platform/testing/pseudo_terminal.h"
-#include "platform/testing/terminal_screen_model.h"
-#include "platform/testing/testing.h"
+#include "testkit/pseudo_terminal.h"
+#include "testkit/terminal_screen_model.h"
+#include "testkit/testing.h"
 
 namespace {
 

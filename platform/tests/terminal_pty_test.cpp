@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/terminal/compose.h"
-#include "platform/display/terminal/detect.h"
-#include "platform/testing/pseudo_terminal.h"
-#include "platform/testing/terminal_screen_model.h"
+#include "platform/display/terminal/inner/compose.h"
+#include "platform/display/terminal/inner/detect.h"
+#include "testkit/pseudo_terminal.h"
+#include "testkit/terminal_screen_model.h"
 
 extern char** environ;
 

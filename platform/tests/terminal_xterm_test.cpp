@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 extern char** environ;
 

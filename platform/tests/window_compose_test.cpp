@@ -1,5 +1,5 @@
 // What the window shows for the machine's screen, and where it goes in the window.
-#include "platform/display/window_compose.h"
+#include "platform/display/inner/window_compose.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/base/adapter_look.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

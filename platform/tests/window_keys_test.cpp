@@ -1,14 +1,14 @@
 // SDL key events as the PC keyboard would have given them.
-#include "platform/display/window/keys.h"
+#include "platform/display/window/inner/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/presenter.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

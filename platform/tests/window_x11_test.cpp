@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/display/window/x11.h"
-#include "platform/testing/xserver.h"
+#include "platform/display/window/inner/x11.h"
+#include "testkit/xserver.h"
 
 // Xlib's header last: its None and Status are macros.
 #include <X11/Xlib.h>

@@ -25,10 +25,10 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/machine/screen_reading.h"
-#include "platform/testing/gif_reading.h"
-#include "platform/testing/pseudo_terminal.h"
-#include "platform/testing/testing.h"
-#include "platform/testing/xserver.h"
+#include "testkit/gif_reading.h"
+#include "testkit/pseudo_terminal.h"
+#include "testkit/testing.h"
+#include "testkit/xserver.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 
 #include "fixture.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/printer_backends.h"
+#include "platform/dos/inner/printer_backends.h"
 #include "tessarin/documents.h"
 
 extern char** environ;

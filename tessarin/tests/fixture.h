@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/testing/drives.h"
-#include "platform/testing/key_script.h"
-#include "platform/testing/testing.h"
 #include "tessarin/launcher.h"
 #include "tessarin/tessarin.h"
+#include "testkit/drives.h"
+#include "testkit/key_script.h"
+#include "testkit/testing.h"
 
 // The disk's program files, as the build made them.
 inline std::filesystem::path BuiltDisk() {

@@ -16,8 +16,8 @@
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen_reading.h"
-#include "platform/testing/drives.h"
-#include "platform/testing/testing.h"
+#include "testkit/drives.h"
+#include "testkit/testing.h"
 
 namespace {
 

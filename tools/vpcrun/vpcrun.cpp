@@ -29,7 +29,7 @@
 #include "platform/host/settings.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
+#include "testkit/testing.h"
 
 namespace {
 

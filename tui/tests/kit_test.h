@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/key_script.h"
-#include "platform/testing/testing.h"
+#include "testkit/key_script.h"
+#include "testkit/testing.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 

@@ -8,11 +8,11 @@
 
 #include "platform/dos/random.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
-#include "platform/testing/drives.h"
 #include "platform/video/graphics.h"
+#include "testkit/drives.h"
+#include "testkit/key_script.h"
+#include "testkit/testing.h"
 #include "tui/screen.h"
-#include "platform/testing/key_script.h"
 #include "tui/window.h"
 #include "vortle/vortle.h"
 

@@ -16,7 +16,7 @@
 #include "fixture.h"
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
-#include "platform/testing/drives.h"
+#include "testkit/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"
 

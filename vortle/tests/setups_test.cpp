@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/dos/disk_sync.h"
+#include "platform/dos/inner/disk_sync.h"
 #include "vortle/colours.h"
 #include "vortle/settings.h"
 

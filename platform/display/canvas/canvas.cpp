@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/canvas/keys.h"
+#include "platform/display/canvas/inner/keys.h"
+#include "platform/display/inner/window_compose.h"
 #include "platform/display/screenshot.h"
-#include "platform/display/window_compose.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/pause_web.h"

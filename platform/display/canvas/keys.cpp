@@ -1,4 +1,4 @@
-#include "platform/display/canvas/keys.h"
+#include "platform/display/canvas/inner/keys.h"
 
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"

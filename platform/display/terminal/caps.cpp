@@ -1,4 +1,4 @@
-#include "platform/display/terminal/caps.h"
+#include "platform/display/terminal/inner/caps.h"
 
 #include <sys/ioctl.h>
 

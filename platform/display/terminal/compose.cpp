@@ -1,4 +1,4 @@
-#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/inner/compose.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
-#include "platform/display/terminal/symbols.h"
+#include "platform/display/terminal/inner/symbols.h"
 
 namespace {
 

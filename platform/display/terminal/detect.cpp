@@ -1,4 +1,4 @@
-#include "platform/display/terminal/detect.h"
+#include "platform/display/terminal/inner/detect.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/display/terminal/keys.h"
+#include "platform/display/terminal/inner/keys.h"
 
 #include <span>
 

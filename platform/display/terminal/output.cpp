@@ -1,4 +1,4 @@
-#include "platform/display/terminal/output.h"
+#include "platform/display/terminal/inner/output.h"
 
 #include "platform/base/codepage437.h"
 

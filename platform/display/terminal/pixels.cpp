@@ -1,4 +1,4 @@
-#include "platform/display/terminal/pixels.h"
+#include "platform/display/terminal/inner/pixels.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/adapter_look.h"
-#include "platform/display/terminal/output.h"
+#include "platform/display/terminal/inner/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/display/terminal/restore.h"
+#include "platform/display/terminal/inner/restore.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/base/write_all.h"
-#include "platform/display/terminal/output.h"
+#include "platform/display/terminal/inner/output.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/display/terminal/symbols.h"
+#include "platform/display/terminal/inner/symbols.h"
 
 #include <algorithm>
 
 #include "platform/base/adapter_look.h"
 #include "platform/base/codepage437.h"
 #include "platform/display/screenshot.h"
-#include "platform/display/terminal/compose.h"
+#include "platform/display/terminal/inner/compose.h"
 
 namespace {
 

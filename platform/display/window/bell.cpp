@@ -1,11 +1,11 @@
-#include "platform/display/window/bell.h"
+#include "platform/display/window/inner/bell.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include "platform/display/window/sdl.h"
+#include "platform/display/window/inner/sdl.h"
 
 namespace {
 

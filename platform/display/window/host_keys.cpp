@@ -6,8 +6,8 @@
 
 #include "platform/display/recorder.h"
 #include "platform/display/screenshot.h"
-#include "platform/display/window/presenter.h"
-#include "platform/display/window/x11.h"
+#include "platform/display/window/inner/presenter.h"
+#include "platform/display/window/inner/x11.h"
 #include "platform/machine/screen_reading.h"
 
 namespace window_inner {

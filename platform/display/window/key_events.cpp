@@ -6,8 +6,8 @@
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
 #include "platform/display/frontend.h"
-#include "platform/display/window/keys.h"
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/keys.h"
+#include "platform/display/window/inner/presenter.h"
 #include "platform/machine/keyboard.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/display/window/keys.h"
+#include "platform/display/window/inner/keys.h"
 
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"

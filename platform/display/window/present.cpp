@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/presenter.h"
 #include "platform/machine/screen_reading.h"
 
 namespace window_inner {

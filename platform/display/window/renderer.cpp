@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/presenter.h"
 
 namespace {
 

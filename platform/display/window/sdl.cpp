@@ -1,4 +1,4 @@
-#include "platform/display/window/sdl.h"
+#include "platform/display/window/inner/sdl.h"
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/display/recorder.h"
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/presenter.h"
 
 namespace {
 

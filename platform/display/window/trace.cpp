@@ -1,4 +1,4 @@
-#include "platform/display/window/trace.h"
+#include "platform/display/window/inner/trace.h"
 
 #include <time.h>
 

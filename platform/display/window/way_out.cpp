@@ -6,7 +6,7 @@
 
 #include "platform/base/write_all.h"
 #include "platform/display/frontend.h"
-#include "platform/display/window/presenter.h"
+#include "platform/display/window/inner/presenter.h"
 
 namespace window_inner {
 

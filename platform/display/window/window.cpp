@@ -9,8 +9,8 @@
 
 #include "platform/display/frontend.h"
 #include "platform/display/recorder.h"
-#include "platform/display/window/presenter.h"
-#include "platform/display/window/x11.h"
+#include "platform/display/window/inner/presenter.h"
+#include "platform/display/window/inner/x11.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/display/window/x11.h"
+#include "platform/display/window/inner/x11.h"
 
-#include "platform/display/window/sdl.h"
+#include "platform/display/window/inner/sdl.h"
 
 // Xlib's header last: its None and Status are macros.
 #include <SDL2/SDL_syswm.h>

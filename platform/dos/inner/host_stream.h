@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dospath.h"
+#include "platform/dos/inner/dospath.h"
 
 // A DOS file is a C stream underneath; programs only ever hold it opaquely.
 struct HostStream {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display/terminal/detect.h"
-#include "platform/display/terminal/pixels.h"
+#include "platform/display/terminal/inner/detect.h"
+#include "platform/display/terminal/inner/pixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TerminalAnswers answers;

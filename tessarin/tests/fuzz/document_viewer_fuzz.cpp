@@ -16,9 +16,9 @@
 #include "platform/dos/printer.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
-#include "platform/testing/testing.h"
 #include "tessarin/documents.h"
 #include "tessarin/tessarin.h"
+#include "testkit/testing.h"
 #include "tui/window.h"
 
 namespace {
