@@ -8,6 +8,7 @@
 #include "platform/base/codepage437.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/printer.h"
+#include "platform/driver/driver.h"
 #include "platform/fonts/font8x14.h"
 #include "platform/host/settings.h"
 #include "platform/machine/governor.h"
@@ -40,15 +41,12 @@ bool LoadSettingsWith(std::initializer_list<SettingValue> values, Settings& sett
 }
 
 void StartTestMachine(void (*adjust)(MachineSettings&)) {
-    Settings asked;
-    std::string error;
-    LoadSettings(asked, error);
-    MachineSettings& settings = asked.machine;
-    settings.display = DisplayKind::Headless;
-    settings.speedMax = true;
-    if (adjust != nullptr) adjust(settings);
-    CreateMachine(settings);
-    ConnectPrinterPort(PrinterPortStatus);
+    // A test's machine with a setting it cannot take would test something
+    // else than it says.
+    if (std::string error; !CreateHeadlessMachine(adjust, error)) {
+        std::fprintf(stderr, "the test machine: %s\n", error.c_str());
+        std::abort();
+    }
     UnwindProgramEnds();
     SetIoChecking(true);
     ClearKeyboard();

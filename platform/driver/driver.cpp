@@ -85,6 +85,18 @@ ProgramRun::~ProgramRun() {
     StopProgramRun(*this);
 }
 
+bool CreateHeadlessMachine(void (*adjust)(MachineSettings&), std::string& error) {
+    Settings asked;
+    if (!LoadSettings(asked, error)) return false;
+    MachineSettings& settings = asked.machine;
+    settings.display = DisplayKind::Headless;
+    settings.speedMax = true;
+    if (adjust != nullptr) adjust(settings);
+    CreateMachine(settings);
+    ConnectPrinterPort(PrinterPortStatus);
+    return true;
+}
+
 bool StartProgramRun(ProgramRun& run, std::string_view programFile,
                      void (*adjust)(MachineSettings&)) {
     StopProgramRun(run);
@@ -93,20 +105,9 @@ bool StartProgramRun(ProgramRun& run, std::string_view programFile,
     run.waitStatus = 0;
     run.hostPath.clear();
     run.error.clear();
-    Settings asked;
-    std::string error;
-    if (!LoadSettings(asked, error)) {
-        run.error = error;
-        return false;
-    }
-    MachineSettings& settings = asked.machine;
-    settings.display = DisplayKind::Headless;
-    settings.speedMax = true;
-    if (adjust != nullptr) adjust(settings);
     // The driver's process is the host; the program ends as the run says,
     // never the host through an EndProgram of its own.
-    CreateMachine(settings);
-    ConnectPrinterPort(PrinterPortStatus);
+    if (!CreateHeadlessMachine(adjust, run.error)) return false;
 
     const std::string dosName = "A:\\" + std::string(programFile);
     std::string hostPath;

@@ -24,8 +24,13 @@ struct ProgramRun {
     ~ProgramRun();
 };
 
-// Creates a fresh machine (the settings from the environment, headless and
-// unthrottled, then adjust) and starts programFile from drive A:. The file
+// Creates a fresh machine hosted by this process: the settings from the
+// environment, headless and unthrottled, then adjust; the printer port
+// answers as the settings say. False, with why, for a bad setting.
+bool CreateHeadlessMachine(void (*adjust)(MachineSettings&), std::string& error);
+
+// Creates a fresh headless machine as above and starts programFile from
+// drive A:. The file
 // is looked for in the machine's disk directory, then in VPC_DISK.
 bool StartProgramRun(ProgramRun& run, std::string_view programFile,
                      void (*adjust)(MachineSettings&) = nullptr);
