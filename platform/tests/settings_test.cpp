@@ -1,4 +1,4 @@
-// The VPC_ settings as the README gives them: words in any case, numbers in
+// The VPC_ settings as the settings page gives them: words in any case, numbers in
 // plain decimal, and one line naming the variable for a value not understood.
 #include "platform/host/settings.h"
 
@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/printer.h"
 #include "platform/machine/machine.h"
@@ -271,24 +272,37 @@ TEST(Settings, NoOtherSourceReadsAVpcVariable) {
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
-// --help prints the declaration's own lines; the man page and the README's
-// table are written by hand and must say what it says.
-TEST(Settings, TheManPageAndTheReadmeNameEachDeclaredSettingWithItsDefault) {
-    const std::filesystem::path root = VPC_SOURCE_DIR;
-    // The README's table: its rows until the first line that is none.
-    const std::string readme = FileText(root / "README.md");
-    const std::size_t table = readme.find("## Settings of the virtual PC");
-    ASSERT_NE(table, std::string::npos);
-    std::map<std::string, std::string> readmeDefaults;
-    std::istringstream rows(readme.substr(table));
+// The rows of the settings table under heading: the variable and its
+// default, until the first line after them that is no row.
+std::map<std::string, std::string> SettingsTable(const std::filesystem::path& file,
+                                                 const std::string& heading) {
+    const std::string text = FileText(file);
+    std::map<std::string, std::string> defaults;
+    const std::size_t table = text.find(heading);
+    if (table == std::string::npos) return defaults;
+    std::istringstream rows(text.substr(table));
     const std::regex row(R"(^\| `(VPC_\w+)` \| ([^|]*) \|)");
     for (std::string line; std::getline(rows, line);) {
         std::smatch m;
         if (std::regex_search(line, m, row))
-            readmeDefaults[m[1]] = m[2];
-        else if (!readmeDefaults.empty() && !line.starts_with("|"))
+            defaults[m[1]] = m[2];
+        else if (!defaults.empty() && !line.starts_with("|"))
             break;
     }
+    return defaults;
+}
+
+// --help prints the declaration's own lines; the man page, the README's
+// short table and the settings page's long one are written by hand and must
+// say what it says.
+TEST(Settings, TheManPageAndTheReadmeNameEachDeclaredSettingWithItsDefault) {
+    const std::filesystem::path root = VPC_SOURCE_DIR;
+    const std::map<std::string, std::map<std::string, std::string>> tables = {
+        {"README.md", SettingsTable(root / "README.md", "## Settings")},
+        {"docs/settings.md", SettingsTable(root / "docs/settings.md", "## The settings")},
+    };
+    for (const auto& [file, table] : tables)
+        ASSERT_FALSE(table.empty()) << file << " has no settings table";
     // The man page's ENVIRONMENT: one entry after each .TP, roff taken away.
     const std::string manual = FileText(root / "launchers/manual.6.in");
     const std::size_t from = manual.find(".SH ENVIRONMENT"), to = manual.find(".SH ", from + 1);
@@ -316,22 +330,27 @@ TEST(Settings, TheManPageAndTheReadmeNameEachDeclaredSettingWithItsDefault) {
     for (const SettingDeclaration& d : DeclaredSettings()) {
         if (d.reach != SettingReach::Everywhere) continue;
         const std::string name = d.variable;
-        ASSERT_TRUE(readmeDefaults.count(name)) << name << " is not in the README's table";
         ASSERT_TRUE(manualEntries.count(name)) << name << " is not in the man page";
-        if (d.defaultValue == nullptr) {
-            EXPECT_EQ(readmeDefaults[name], "unset") << name;
-            continue;
+        for (const auto& [file, table] : tables) {
+            ASSERT_TRUE(table.count(name)) << name << " is not in the table of " << file;
+            const auto row = table.find(name);
+            if (d.defaultValue == nullptr)
+                EXPECT_EQ(row->second, "unset") << name << " in " << file;
+            else if (std::string_view(d.defaultValue).find(' ') == std::string_view::npos)
+                EXPECT_EQ(row->second, "`" + std::string(d.defaultValue) + "`")
+                    << name << " in " << file;
+            else
+                EXPECT_NE(row->second.find(d.defaultValue), std::string::npos)
+                    << name << " in " << file;
         }
+        if (d.defaultValue == nullptr) continue;
         const std::string value = d.defaultValue;
-        if (value.find(' ') == std::string::npos)
-            EXPECT_EQ(readmeDefaults[name], "`" + value + "`") << name;
-        else
-            EXPECT_NE(readmeDefaults[name].find(value), std::string::npos) << name;
         EXPECT_TRUE(SaysDefault(manualEntries[name], value)) << name << ": " << manualEntries[name];
         EXPECT_TRUE(SaysDefault(d.help, value)) << name << ": " << d.help;
     }
-    for (const auto& [name, _] : readmeDefaults)
-        EXPECT_NE(Declared(name), nullptr) << name << " in the README is no setting";
+    for (const auto& [file, table] : tables)
+        for (const auto& [name, _] : table)
+            EXPECT_NE(Declared(name), nullptr) << name << " in " << file << " is no setting";
     const std::regex named(R"(VPC_\w+)");
     for (std::sregex_iterator m(manual.begin() + from, manual.begin() + to, named), end; m != end;
          ++m)
