@@ -11,10 +11,6 @@
 #include "platform/base/decimal.h"
 #include "platform/base/ignoring_case.h"
 
-// True when value is word (written in lower case) in any case. The settings
-// call the one compare by this name.
-inline constexpr auto SameWord = SameIgnoringCase;
-
 // A word a setting takes, in lower case, and what it stands for.
 template <class Value> struct SettingWord {
     std::string_view word;
@@ -25,7 +21,7 @@ template <class Value> struct SettingWord {
 template <class Value, std::size_t N>
 std::optional<Value> ReadWord(std::string_view text, const SettingWord<Value> (&words)[N]) {
     for (const SettingWord<Value>& w : words)
-        if (SameWord(text, w.word)) return w.value;
+        if (SameIgnoringCase(text, w.word)) return w.value;
     return std::nullopt;
 }
 

@@ -101,7 +101,7 @@ std::optional<int32_t> MemoryKb(std::string_view value) {
 std::string PrinterSetting(std::string_view value) {
     if (const auto word = ReadWord(value, printerWords)) return std::string(*word);
     if (value.size() >= CupsPrefix.size() &&
-        SameWord(value.substr(0, CupsPrefix.size()), CupsPrefix))
+        SameIgnoringCase(value.substr(0, CupsPrefix.size()), CupsPrefix))
         return std::string(CupsPrefix) + std::string(value.substr(CupsPrefix.size()));
     return std::string(value);
 }
@@ -114,7 +114,7 @@ std::optional<double> RecordMinutes(std::string_view value) {
 
 // Kilobytes a minute, or max: no budget at all.
 std::optional<uint32_t> RecordRate(std::string_view value) {
-    if (SameWord(value, "max")) return 0;
+    if (SameIgnoringCase(value, "max")) return 0;
     const std::optional<uint64_t> n = ReadWholeNumber(value);
     if (!n || *n < MinimumRecordRate || *n > MaximumRecordRate) return std::nullopt;
     return static_cast<uint32_t>(*n);
@@ -145,7 +145,7 @@ bool ReadWindowTrace(std::string_view v, Settings& s) {
     return true;
 }
 bool ReadSpeed(std::string_view v, Settings& s) {
-    if (SameWord(v, "max")) return s.machine.speedMax = true;
+    if (SameIgnoringCase(v, "max")) return s.machine.speedMax = true;
     return Put(SpeedFactor(v), s.machine.speed);
 }
 bool ReadSeed(std::string_view v, Settings& s) {
