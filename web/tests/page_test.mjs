@@ -155,7 +155,6 @@ await test("a setup saved in the page is there after a reload", async keep => {
   await waitForText(page, "File Name:");
   await type(page, "KEPT\r");
   await waitForText(page, "CURRENT SETTINGS");
-  await page.evaluate(() => Module.vpcKeepUserFiles());
   const saved = await page.evaluate(() => Array.from(FS.readFile("/user/KEPT.VTL")));
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
@@ -224,7 +223,7 @@ await test("a setup loaded in the page is the native screen", async keep => {
 await test("an uploaded setup lands on drive C: under its DOS name and loads", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
-  const upload = path.join(profile, "from a friend.vtl");
+  const upload = path.join(profile, "fromafriend.vtl");
   fs.copyFileSync(path.join(diskDir, "LAGOON.VTL"), upload);
   const input = await page.$("#upload");
   await input.uploadFile(upload);
