@@ -121,19 +121,39 @@
   }
 
   // Puts contents (null: removes) at each path, all or none, and tells the
-  // other tabs; true once the storage holds it.
+  // other tabs; true once the storage holds it. The change's time follows
+  // the stored one's, so that every tab orders the changes as the storage
+  // took them. The copy ends as this change made it, whatever another
+  // tab's earlier change brought it while this one waited.
   function change(entries) {
     const paths = entries.map(e => e[0]).sort();
     const locked = paths.reduceRight((inner, path) => () => withLock(path, inner), async () => {
-      const version = [Date.now(), tab];
+      let version = null;
       const taken = await transact("readwrite", store => {
-        for (const [path, contents] of entries) {
-          if (contents) store.put({ timestamp: new Date(version[0]), mode: FileMode, contents }, path);
-          else store.delete(path);
+        let time = Date.now(), asked = entries.length;
+        for (const [path] of entries) {
+          const get = store.get(path);
+          get.onsuccess = () => {
+            const before = get.result && get.result.timestamp instanceof Date ? get.result.timestamp.getTime() : 0;
+            time = Math.max(time, before + 1);
+            if (--asked) return;
+            version = [time, tab];
+            try {
+              for (const [path, contents] of entries) {
+                if (contents) store.put({ timestamp: new Date(time), mode: FileMode, contents }, path);
+                else store.delete(path);
+              }
+            } catch (e) {
+              try { store.transaction.abort(); } catch (ignored) {}
+            }
+          };
         }
       });
       if (taken) {
-        for (const [path] of entries) versions.set(path, version);
+        for (const [path, contents] of entries) {
+          versions.set(path, version);
+          putInCopy(path, contents);
+        }
         if (channel) channel.postMessage({ entries, version });
       }
       return taken;
@@ -194,7 +214,7 @@
   // file as it was, no new one that would be gone at the next visit.
   async function keepFile(hostPath) {
     const path = driveCPath(hostPath);
-    if (!path || !db) return true;
+    if (!path || !db) return listUserFiles(), true;
     const taken = await change([[path, FS.readFile(path)]]);
     if (!taken) await takeBack([path]);
     listUserFiles();
@@ -257,7 +277,7 @@
       showLine("vpc: " + name + " could not be deleted: the browser's storage refused");
       await takeBack([path]);
     } else {
-      putInCopy(path, null);
+      if (!db) putInCopy(path, null);
       note(name + " is deleted");
     }
     listUserFiles();
@@ -460,7 +480,7 @@
       listUserFiles();
       return showLine("vpc: " + file.name + " could not be put on drive C: the browser's storage is full or refused");
     }
-    putInCopy(path, contents);
+    if (!db) putInCopy(path, contents);
     note(file.name + " is on drive C: as " + name);
     listUserFiles();
   }
