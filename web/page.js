@@ -485,11 +485,17 @@
     listUserFiles();
   }
 
+  // One upload at a time, so that a question is never left unanswered.
   document.getElementById("upload").addEventListener("change", async e => {
-    const files = Array.from(e.target.files);
-    e.target.value = "";
+    const input = e.target, files = Array.from(input.files);
+    input.value = "";
+    input.disabled = true;
     const made = new Set();
-    for (const file of files) await putUpload(file, made);
+    try {
+      for (const file of files) await putUpload(file, made);
+    } finally {
+      input.disabled = false;
+    }
     canvas.focus();
   });
 
