@@ -53,44 +53,200 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
-  // One hand-over to the browser's storage at a time, in the order asked;
-  // each resolves with its error or null.
-  let storageQueue = Promise.resolve();
-  function syncStorage(populate) {
-    const done = storageQueue.then(() => new Promise(resolve => FS.syncfs(populate, error => resolve(error || null))));
-    storageQueue = done;
-    return done;
+  // Drive C: is one for every tab of this origin: the browser's storage
+  // (IndexedDB) holds each file under its path, and each tab's drive is a
+  // copy in memory. A close, an erase or a rename changes that one entry,
+  // under a lock of its name, and tells the other tabs, which take the
+  // change into their copy; nothing is ever removed from the storage for
+  // not being in a tab's copy. Without a storage the drive lasts only this
+  // visit, which one line says. The entries keep the layout Emscripten's
+  // IDBFS gave them, so the files of earlier visits are still there.
+  const DbName = userDir, DbVersion = 21, StoreName = "FILE_DATA";
+  const FileMode = 0o100666;
+  const PendingPrefix = ".vpc-save-";
+  const SizeLimit = 1024 * 1024;
+  let db = null;
+  const tab = Math.random().toString(36).slice(2);
+  const channel = window.BroadcastChannel ? new BroadcastChannel("vpc-drive") : null;
+  // Which change of each path this copy holds: [time, tab], the later wins.
+  const versions = new Map();
+  const later = (a, b) => !b || a[0] > b[0] || (a[0] === b[0] && a[1] > b[1]);
+
+  function storageLine(reason) {
+    showLine("vpc: the browser's storage is not available, your files last only this visit: " + reason);
   }
 
-  // What the page itself put on the drive (an upload), and what a program
-  // changed without a close (an erased file), goes to the storage soon after.
-  function keepUserFiles() {
-    syncStorage(false).then(error => {
-      if (error) showLine("vpc: your files could not be kept in the browser's storage: " + error);
-      listUserFiles();
+  function openStorage() {
+    return new Promise(resolve => {
+      if (!window.indexedDB) return resolve("this browser has no IndexedDB");
+      let request;
+      try { request = indexedDB.open(DbName, DbVersion); } catch (e) { return resolve(String(e.message || e)); }
+      request.onupgradeneeded = () => {
+        const base = request.result;
+        const store = base.objectStoreNames.contains(StoreName) ? request.transaction.objectStore(StoreName)
+                                                                : base.createObjectStore(StoreName);
+        if (!store.indexNames.contains("timestamp")) store.createIndex("timestamp", "timestamp", { unique: false });
+      };
+      request.onsuccess = () => {
+        db = request.result;
+        db.onversionchange = () => db.close();
+        resolve(null);
+      };
+      request.onerror = () => resolve(String(request.error && request.error.message || "refused"));
+      request.onblocked = () => resolve("another page holds the storage in an older form");
     });
   }
 
-  // A program's file on drive C: is closed once the storage holds it. Storage
-  // that is full or refused fails the close, which the program reports, and
-  // the drive is given back what the storage holds: the old file as it was,
-  // no new one that would be gone at the next visit.
-  function onUserDrive(hostPath) {
-    try { return FS.lookupPath(hostPath).node.mount.type === IDBFS; } catch (e) { return true; }
+  // One transaction's work; resolves with true once the storage holds it,
+  // false for every other end (an error, an abort, a full storage).
+  function transact(mode, work) {
+    return new Promise(resolve => {
+      let transaction = null;
+      try {
+        transaction = db.transaction(StoreName, mode);
+        transaction.oncomplete = () => resolve(true);
+        transaction.onerror = () => resolve(false);
+        transaction.onabort = () => resolve(false);
+        work(transaction.objectStore(StoreName));
+      } catch (e) {
+        try { if (transaction) transaction.abort(); } catch (ignored) {}
+        resolve(false);
+      }
+    });
   }
-  async function keepFile(hostPath) {
-    if (!onUserDrive(hostPath)) return true;
-    const error = await syncStorage(false);
-    if (error) await syncStorage(true);
+
+  function withLock(path, work) {
+    if (!navigator.locks) return work();
+    return navigator.locks.request("vpc-drive:" + path, () => work());
+  }
+
+  // Puts contents (null: removes) at each path, all or none, and tells the
+  // other tabs; true once the storage holds it. The change's time follows
+  // the stored one's, so that every tab orders the changes as the storage
+  // took them. The copy ends as this change made it, whatever another
+  // tab's earlier change brought it while this one waited.
+  function change(entries) {
+    const paths = entries.map(e => e[0]).sort();
+    const locked = paths.reduceRight((inner, path) => () => withLock(path, inner), async () => {
+      let version = null;
+      const taken = await transact("readwrite", store => {
+        let time = Date.now(), asked = entries.length;
+        for (const [path] of entries) {
+          const get = store.get(path);
+          get.onsuccess = () => {
+            const before = get.result && get.result.timestamp instanceof Date ? get.result.timestamp.getTime() : 0;
+            time = Math.max(time, before + 1);
+            if (--asked) return;
+            version = [time, tab];
+            try {
+              for (const [path, contents] of entries) {
+                if (contents) store.put({ timestamp: new Date(time), mode: FileMode, contents }, path);
+                else store.delete(path);
+              }
+            } catch (e) {
+              try { store.transaction.abort(); } catch (ignored) {}
+            }
+          };
+        }
+      });
+      if (taken) {
+        for (const [path, contents] of entries) {
+          versions.set(path, version);
+          putInCopy(path, contents);
+        }
+        if (channel) channel.postMessage({ entries, version });
+      }
+      return taken;
+    });
+    return locked();
+  }
+
+  function readEntry(path) {
+    return new Promise(resolve => {
+      let request = null;
+      transact("readonly", store => { request = store.get(path); })
+        .then(done => resolve(done ? { entry: request.result || null } : null));
+    });
+  }
+
+  // The copy's file at path made contents (null: gone); a file open in a
+  // program keeps what it had, as a file renamed over does.
+  function putInCopy(path, contents) {
+    if (!contents) {
+      try { FS.unlink(path); } catch (e) {}
+      return;
+    }
+    const slash = path.lastIndexOf("/");
+    FS.mkdirTree(path.slice(0, slash));
+    const temporary = path.slice(0, slash + 1) + ".vpc-copy-" + tab;
+    FS.writeFile(temporary, contents);
+    FS.rename(temporary, path);
+  }
+
+  // After a failed change the copy is given back what the storage holds
+  // (nothing, when even reading it fails: never a file it does not keep).
+  async function takeBack(paths) {
+    for (const path of paths) {
+      const read = await readEntry(path);
+      putInCopy(path, read && read.entry && read.entry.contents);
+    }
+  }
+
+  if (channel) channel.onmessage = e => {
+    const { entries, version } = e.data;
+    for (const [path, contents] of entries) {
+      if (!later(version, versions.get(path))) continue;
+      versions.set(path, version);
+      putInCopy(path, contents);
+    }
     listUserFiles();
-    return !error;
+  };
+
+  function driveCPath(hostPath) {
+    const full = hostPath.startsWith("/") ? hostPath : FS.cwd() + "/" + hostPath;
+    const path = full.replace(/\/\.?(?=\/|$)/g, "");
+    return path.startsWith(userDir + "/") ? path : null;
+  }
+
+  // A program's file on drive C: is closed once the storage holds it.
+  // Storage that is full or refused fails the close, which the program
+  // reports, and the drive is given back what the storage holds: the old
+  // file as it was, no new one that would be gone at the next visit.
+  async function keepFile(hostPath) {
+    const path = driveCPath(hostPath);
+    if (!path || !db) return listUserFiles(), true;
+    const taken = await change([[path, FS.readFile(path)]]);
+    if (!taken) await takeBack([path]);
+    listUserFiles();
+    return taken;
+  }
+  async function forgetFile(hostPath) {
+    const path = driveCPath(hostPath);
+    if (!path || !db) return listUserFiles(), true;
+    const taken = await change([[path, null]]);
+    if (!taken) await takeBack([path]);
+    listUserFiles();
+    return taken;
+  }
+  async function renameFile(fromHostPath, toHostPath) {
+    const from = driveCPath(fromHostPath), to = driveCPath(toHostPath);
+    let entries = [];
+    if (from) entries.push([from, null]);
+    if (to) entries.push([to, FS.readFile(to)]);
+    if (!entries.length || !db) return listUserFiles(), true;
+    const taken = await change(entries);
+    if (!taken) await takeBack(entries.map(e => e[0]));
+    listUserFiles();
+    return taken;
+  }
+
+  function userNames() {
+    try { return FS.readdir(userDir).filter(n => !n.startsWith(".")); } catch (e) { return []; }
   }
 
   let listed = "";
   function listUserFiles() {
-    let names = [];
-    try { names = FS.readdir(userDir).filter(n => n !== "." && n !== ".." && n !== ".seeded"); }
-    catch (e) { return; }
+    const names = userNames();
     const key = names.join("/");
     if (key === listed) return;
     listed = key;
@@ -104,7 +260,58 @@
         e.preventDefault();
         download(new Blob([FS.readFile(userDir + "/" + name)]), name);
       });
-      filesSpan.appendChild(a);
+      const erase = document.createElement("button");
+      erase.type = "button";
+      erase.className = "delete";
+      erase.textContent = "\u00d7";
+      erase.title = "Delete " + name;
+      erase.addEventListener("click", () => deleteUserFile(name));
+      filesSpan.append(a, erase);
+    }
+  }
+
+  async function deleteUserFile(name) {
+    if (!window.confirm("Delete " + name + " from drive C:?")) return;
+    const path = userDir + "/" + name;
+    if (db && !(await change([[path, null]]))) {
+      showLine("vpc: " + name + " could not be deleted: the browser's storage refused");
+      await takeBack([path]);
+    } else {
+      if (!db) putInCopy(path, null);
+      note(name + " is deleted");
+    }
+    listUserFiles();
+    canvas.focus();
+  }
+
+  // The copy of drive C: from the storage, without the leftovers of a save
+  // a reload cut off (removed, as a native start removes them), and on a
+  // first visit the sample setups, as an install gives them.
+  async function loadDrive() {
+    let entries = [];
+    let request = null;
+    if (await transact("readonly", store => { request = store.openCursor(); entries = []; request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return;
+      entries.push([String(cursor.key), cursor.value]);
+      cursor.continue();
+    }; })) {
+      const leftovers = [];
+      for (const [path, value] of entries) {
+        if (!path.startsWith(userDir + "/") || !value || !value.contents) continue;
+        if (path.slice(path.lastIndexOf("/") + 1).startsWith(PendingPrefix)) { leftovers.push(path); continue; }
+        putInCopy(path, value.contents);
+        versions.set(path, [value.timestamp instanceof Date ? value.timestamp.getTime() : 0, ""]);
+      }
+      if (leftovers.length) await transact("readwrite", store => leftovers.forEach(p => store.delete(p)));
+    }
+    try { FS.stat(userDir + "/.seeded"); } catch (e) {
+      const seeds = [];
+      for (const name of FS.readdir("/disk"))
+        if (name.endsWith(".VTL")) seeds.push([userDir + "/" + name, FS.readFile("/disk/" + name)]);
+      seeds.push([userDir + "/.seeded", new Uint8Array(0)]);
+      for (const [path, contents] of seeds) putInCopy(path, contents);
+      if (db) await change(seeds);
     }
   }
 
@@ -114,20 +321,14 @@
     for (const [word, variable] of Object.entries(settings))
       if (query.has(word)) ENV[variable] = query.get(word);
     FS.mkdir(userDir);
-    FS.mount(IDBFS, {}, userDir);
     addRunDependency("user-files");
-    FS.syncfs(true, error => {
-      if (error) showLine("vpc: the browser's storage is not available, your files last only this visit: " + error);
-      // A first visit finds the sample setups on its own drive, as an install does.
-      try { FS.stat(userDir + "/.seeded"); } catch (e) {
-        for (const name of FS.readdir("/disk"))
-          if (name.endsWith(".VTL")) FS.writeFile(userDir + "/" + name, FS.readFile("/disk/" + name));
-        FS.writeFile(userDir + "/.seeded", "");
-      }
+    openStorage().then(async error => {
+      if (error) storageLine(error);
+      else await loadDrive();
       FS.chdir(userDir);
       listUserFiles();
       removeRunDependency("user-files");
-    });
+    }).catch(e => fail(String(e)));
   }
 
   // 4:3, a whole multiple of 640x480 where the room allows, else the biggest fit.
@@ -226,30 +427,75 @@
     if (kind === Kind.Screenshot)
       screenshotBlob().then(blob => { const name = "vpc-" + stamp() + ".png"; download(blob, name); note("Screenshot " + name + " downloaded"); });
     if (kind === Kind.FullScreen) toggleFullScreen();
-    keepUserFilesSoon();
   });
 
-  let keepTimer = null;
-  function keepUserFilesSoon() {
-    if (keepTimer) return;
-    keepTimer = setTimeout(() => { keepTimer = null; keepUserFiles(); }, 1000);
+  // Files put on drive C: from the host, each named as DOS makes a typed
+  // name (upper case, 8.3, cut at the first dot, refused where a character
+  // is no DOS name's), asking before one replaces a file there; two of one
+  // upload that make one name are kept both.
+  function freeName(name) {
+    const dot = name.indexOf(".");
+    const stem = dot < 0 ? name : name.slice(0, dot), extension = dot < 0 ? "" : name.slice(dot);
+    for (let n = 1; n < 1000; ++n) {
+      const tail = "~" + n, candidate = stem.slice(0, 8 - tail.length) + tail + extension;
+      try { FS.stat(userDir + "/" + candidate); } catch (e) { return candidate; }
+    }
+    return null;
   }
 
-  document.getElementById("upload").addEventListener("change", e => {
-    const file = e.target.files[0];
-    if (!file) return;
-    // A DOS name: 8.3, upper case, as DOS would have made it.
-    const dot = file.name.lastIndexOf(".");
-    const stem = (dot > 0 ? file.name.slice(0, dot) : file.name).replace(/[^A-Za-z0-9_\-]/g, "").slice(0, 8);
-    const ext = dot > 0 ? file.name.slice(dot + 1).replace(/[^A-Za-z0-9_\-]/g, "").slice(0, 3) : "";
-    const name = (stem + (ext ? "." + ext : "")).toUpperCase();
-    if (!stem) { showLine("vpc: " + file.name + " has no name DOS could give it"); return; }
-    file.arrayBuffer().then(bytes => {
-      FS.writeFile(userDir + "/" + name, new Uint8Array(bytes));
-      note(file.name + " is on drive C: as " + name);
-      keepUserFiles();
+  const questionSpan = document.getElementById("question");
+  function ask(text, answers) {
+    return new Promise(resolve => {
+      questionSpan.textContent = text + " ";
+      for (const [label, answer] of answers) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = label;
+        b.dataset.answer = answer;
+        b.addEventListener("click", () => { questionSpan.textContent = ""; resolve(answer); });
+        questionSpan.appendChild(b);
+      }
     });
-    e.target.value = "";
+  }
+
+  async function putUpload(file, madeThisTime) {
+    const limit = SizeLimit / 1024 + " KB";
+    if (file.size > SizeLimit)
+      return showLine("vpc: " + file.name + " is too big for drive C:, which takes files up to " + limit);
+    let name = withString(file.name, at => UTF8ToString(Module._vpc_dos_made_name(at)));
+    if (!name) return showLine("vpc: " + file.name + " has no name DOS could give it");
+    let there = true;
+    try { FS.stat(userDir + "/" + name); } catch (e) { there = false; }
+    if (there) {
+      const answer = madeThisTime.has(name) ? "both" :
+        await ask(name + " is on drive C: already:", [["Replace", "replace"], ["Keep both", "both"], ["Cancel", "cancel"]]);
+      if (answer === "cancel") return note(file.name + " is not put on drive C:");
+      if (answer === "both") name = freeName(name);
+      if (!name) return showLine("vpc: drive C: has no free name for " + file.name);
+    }
+    madeThisTime.add(name);
+    const path = userDir + "/" + name, contents = new Uint8Array(await file.arrayBuffer());
+    if (db && !(await change([[path, contents]]))) {
+      await takeBack([path]);
+      listUserFiles();
+      return showLine("vpc: " + file.name + " could not be put on drive C: the browser's storage is full or refused");
+    }
+    if (!db) putInCopy(path, contents);
+    note(file.name + " is on drive C: as " + name);
+    listUserFiles();
+  }
+
+  // One upload at a time, so that a question is never left unanswered.
+  document.getElementById("upload").addEventListener("change", async e => {
+    const input = e.target, files = Array.from(input.files);
+    input.value = "";
+    input.disabled = true;
+    const made = new Set();
+    try {
+      for (const file of files) await putUpload(file, made);
+    } finally {
+      input.disabled = false;
+    }
     canvas.focus();
   });
 
@@ -262,12 +508,14 @@
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
     vpcKeepFile: keepFile,
+    vpcForgetFile: forgetFile,
+    vpcRenameFile: renameFile,
     vpcPrinted: text => {
       const name = "printout-" + stamp() + ".txt";
       download(new Blob([text], { type: "text/plain;charset=utf-8" }), name);
       note("Printed: " + name + " is in your downloads");
     },
-    // For the page's tests: the F12 picture as a data URL, the user's files kept now.
+    // For the page's tests: the F12 picture as a data URL.
     vpcScreenshotDataUrl: () => screenshotBlob().then(blob => new Promise(resolve => {
       const reader = new FileReader();
       reader.onload = () => resolve(reader.result);
@@ -281,10 +529,5 @@
     },
     vpcReading: () => Module._vpc_canvas_reading() !== 0,
     vpcGraphics: () => Module._vpc_canvas_graphics() !== 0,
-    vpcKeepUserFiles: () => syncStorage(false),
   };
-  // Programs write only in answer to keys, each followed by a keeping; a
-  // page going away keeps what is left.
-  document.addEventListener("visibilitychange", () => { if (started && document.hidden) keepUserFiles(); });
-  window.addEventListener("pagehide", () => { if (started) keepUserFiles(); });
 })();

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/inner/beneath.h"
 #include "platform/dos/inner/descriptor.h"
+#include "platform/dos/inner/file_keeping.h"
 #include "platform/dos/inner/host_stream.h"
 #include "platform/dos/inner/runtime.h"
 
@@ -29,6 +30,8 @@ void RenameFile(std::string_view oldName, std::string_view newName) {
     if (renameat(fromDirectory.Get(), from.Name().c_str(), toDirectory.Get(), to.Name().c_str()) !=
         0)
         ReportIoError(errno == EXDEV ? DosAccessDenied : OpenErrorCode(errno, from));
+    else if (!KeepRenamedFile(from.Host(), to.Host()))
+        ReportIoError(DosAccessDenied);
 }
 
 void EraseFile(std::string_view name) {
@@ -43,4 +46,6 @@ void EraseFile(std::string_view name) {
     if (directory.Get() < 0) return ReportIoError(DosPathNotFound);
     if (unlinkat(directory.Get(), path.Name().c_str(), 0) != 0)
         ReportIoError(OpenErrorCode(errno, path));
+    else if (!KeepErasedFile(path.Host()))
+        ReportIoError(DosAccessDenied);
 }

@@ -4,3 +4,11 @@
 bool KeepClosedFile(const std::string&) {
     return true;
 }
+
+bool KeepErasedFile(const std::string&) {
+    return true;
+}
+
+bool KeepRenamedFile(const std::string&, const std::string&) {
+    return true;
+}

@@ -35,8 +35,9 @@ async function open(query = "", where = "") {
   return page;
 }
 
+// Polled on a timer, not on frames: a tab behind another draws none.
 async function waitForText(page, text) {
-  await page.waitForFunction(t => Module.vpcScreenText().includes(t), { timeout: Patience }, text);
+  await page.waitForFunction(t => Module.vpcScreenText().includes(t), { timeout: Patience, polling: 50 }, text);
 }
 // Typing only once the program reads, as the native drivers do: a program
 // may drop a key typed before it reads.
@@ -155,7 +156,6 @@ await test("a setup saved in the page is there after a reload", async keep => {
   await waitForText(page, "File Name:");
   await type(page, "KEPT\r");
   await waitForText(page, "CURRENT SETTINGS");
-  await page.evaluate(() => Module.vpcKeepUserFiles());
   const saved = await page.evaluate(() => Array.from(FS.readFile("/user/KEPT.VTL")));
   await page.reload();
   await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
@@ -205,6 +205,318 @@ await test("a save the storage refuses is Vortle's own message and the old file 
   if (!left || Buffer.compare(Buffer.from(left), original) !== 0) throw new Error("LAGOON.VTL in the storage is not the old one");
 });
 
+// Drive C: as every tab of the origin shares it: the storage's own entry
+// of a file (IndexedDB, as the page keeps it), a tab's copy, its listing.
+async function stored(page, name) {
+  return page.evaluate(name => new Promise(resolve => {
+    const request = indexedDB.open("/user");
+    request.onerror = () => resolve(null);
+    request.onsuccess = () => {
+      const db = request.result;
+      try {
+        const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/user/" + name);
+        get.onsuccess = () => { db.close(); resolve(get.result && get.result.contents ? Array.from(get.result.contents) : null); };
+        get.onerror = () => { db.close(); resolve(null); };
+      } catch (e) { db.close(); resolve(null); }
+    };
+  }), name);
+}
+async function onDrive(page, name) {
+  return page.evaluate(name => { try { return Array.from(FS.readFile("/user/" + name)); } catch (e) { return null; } }, name);
+}
+const listing = page => page.$eval("#files", e => e.textContent);
+const same = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
+
+async function openVortle() {
+  const page = await open("&program=VORTLE.EXE");
+  await waitForText(page, "CURRENT SETTINGS");
+  return page;
+}
+async function reloadVortle(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience, polling: 50 });
+  await waitForText(page, "CURRENT SETTINGS");
+}
+// From Vortle's settings screen to its file name prompt, Save Set Up (by
+// its letter: the menu keeps the item last chosen).
+async function askToSave(page) {
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "s");
+  await waitForText(page, "File Name:");
+}
+// Back, and reading keys again: the save has ended.
+async function backAtSettings(page) {
+  await page.waitForFunction(() => {
+    const text = Module.vpcScreenText();
+    return text.includes("CURRENT SETTINGS") && !text.includes("File Name:") && !text.includes("Replace?") &&
+           !text.includes("SORRY!") && Module.vpcReading();
+  }, { timeout: Patience, polling: 50 });
+}
+async function saveSetup(page, name) {
+  await askToSave(page);
+  await type(page, name + "\r");
+  await backAtSettings(page);
+}
+// LAGOON's settings on this page, so that its saves differ from another's.
+async function loadLagoon(page) {
+  await press(page, "Enter");
+  await waitForText(page, "AutoCycle");
+  await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter");
+  await waitForText(page, "File Name:");
+  await type(page, "A:\\LAGOON\r");
+  await waitForText(page, "9999");
+}
+
+await test("two tabs' saves are both kept, in either order and after a key in the other", async keep => {
+  const first = keep(await openVortle());
+  const second = await openVortle();
+  try {
+    const orders = [[first, second, "ALPHA", "BETA"], [second, first, "GAMMA", "DELTA"]];
+    for (const [one, other, oneName, otherName] of orders) {
+      await saveSetup(one, oneName);
+      // The other tab sees the file before it reads anything more.
+      await other.waitForFunction(n => { try { return FS.stat("/user/" + n).size > 0; } catch (e) { return false; } },
+                                  { timeout: Patience, polling: 50 }, oneName + ".VTL");
+      await saveSetup(other, otherName);
+    }
+    await saveSetup(first, "EPSILON");
+    await press(second, "ArrowDown");
+    await sleep(2000); // longer than any keeping a key used to ask for
+    await reloadVortle(first);
+    await reloadVortle(second);
+    const names = ["ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"].map(n => n + ".VTL");
+    const missing = [];
+    for (const [label, page] of [["first", first], ["second", second]]) {
+      const listed = await listing(page);
+      for (const name of names) {
+        if (!(await onDrive(page, name))) missing.push(`${name} on the ${label} tab's drive`);
+        if (!listed.includes(name)) missing.push(`${name} in the ${label} tab's listing`);
+      }
+    }
+    if (missing.length) throw new Error("missing: " + missing.join(", "));
+  } finally {
+    await second.close();
+  }
+});
+
+await test("two tabs saving one name at once end with one whole file, the same in both", async keep => {
+  const first = keep(await openVortle());
+  const second = await openVortle();
+  try {
+    await loadLagoon(second);
+    await waitUntilReading(second);
+    await saveSetup(first, "MINE");
+    await saveSetup(second, "THEIRS");
+    const versions = [await onDrive(first, "MINE.VTL"), await onDrive(second, "THEIRS.VTL")];
+    if (same(versions[0], versions[1])) throw new Error("the two setups are alike");
+    for (let round = 0; round < 20; ++round) {
+      await Promise.all([askToSave(first), askToSave(second)]);
+      await Promise.all([first, second].map(p => type(p, "BOTH")));
+      await Promise.all([first, second].map(p => p.keyboard.press("Enter")));
+      if (round > 0) {
+        await Promise.all([first, second].map(p => waitForText(p, "Replace?")));
+        await Promise.all([first, second].map(p => p.keyboard.press("y")));
+      }
+      await Promise.all([backAtSettings(first), backAtSettings(second)]);
+      const kept = await stored(first, "BOTH.VTL");
+      if (!versions.some(v => same(v, kept))) throw new Error(`round ${round}: the stored BOTH.VTL is neither setup`);
+      for (const [label, page] of [["first", first], ["second", second]])
+        await page.waitForFunction(k => {
+          try { const f = FS.readFile("/user/BOTH.VTL"); return f.length === k.length && f.every((b, i) => b === k[i]); }
+          catch (e) { return false; }
+        }, { timeout: Patience, polling: 50 }, kept).catch(() => { throw new Error(`round ${round}: the ${label} tab holds another BOTH.VTL than the storage`); });
+    }
+  } finally {
+    await second.close();
+  }
+});
+
+// The origin's quota full, through the DevTools protocol's quota override.
+// A Chromium that takes the override but does not enforce it (Debian's
+// 156 does not) gets the same end of the write another way: the browser
+// aborts the transaction after its writes succeeded, before the commit,
+// as a full quota does, with no error on any request.
+let overrideNoted = false;
+async function withFullQuota(page, body) {
+  const session = await page.createCDPSession();
+  const at = origin.replace(/\/$/, "");
+  await session.send("Storage.overrideQuotaForOrigin", { origin: at, quotaSize: 1 });
+  const enforced = await page.evaluate(() => new Promise(resolve => {
+    const request = indexedDB.open("vpc-quota-probe");
+    request.onupgradeneeded = () => request.result.createObjectStore("probe");
+    request.onerror = () => resolve(true);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction("probe", "readwrite");
+      transaction.objectStore("probe").put(new Uint8Array(4096), "probe");
+      transaction.oncomplete = () => { request.result.close(); resolve(false); };
+      transaction.onabort = () => { request.result.close(); resolve(true); };
+    };
+  }));
+  if (!enforced) {
+    if (!overrideNoted) console.log("web note: this Chromium does not enforce the quota override; writes are aborted before their commit instead");
+    overrideNoted = true;
+    await page.evaluate(() => {
+      window.vpcPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        const request = window.vpcPut.apply(this, args);
+        request.addEventListener("success", () => { try { this.transaction.abort(); } catch (e) {} });
+        return request;
+      };
+    });
+  }
+  try { await body(); } finally {
+    if (!enforced) await page.evaluate(() => { IDBObjectStore.prototype.put = window.vpcPut; });
+    await session.send("Storage.overrideQuotaForOrigin", { origin: at });
+    await session.detach();
+  }
+}
+function noLeftovers(names) {
+  const left = names.filter(n => n.startsWith(".vpc-"));
+  if (left.length) throw new Error("drive C: holds " + left.join(", "));
+}
+
+await test("a full quota fails a new save, a replace and an upload in the program's and the page's words", async keep => {
+  const page = keep(await openVortle());
+  const old = await onDrive(page, "LAGOON.VTL");
+  const upload = path.join(profile, "fullup.vtl");
+  fs.copyFileSync(path.join(diskDir, "LAGOON.VTL"), upload);
+  await withFullQuota(page, async () => {
+    for (const [name, replace] of [["NOROOM", false], ["LAGOON", true]]) {
+      await askToSave(page);
+      await type(page, name + "\r");
+      if (replace) { await waitForText(page, "Replace?"); await press(page, "Y"); }
+      await waitForText(page, `SORRY! Can't Close ${name}.VTL`);
+      await waitUntilReading(page); // the program reads keys again
+      await page.keyboard.press("Escape");
+      await backAtSettings(page);
+      if (await onDrive(page, "NOROOM.VTL")) throw new Error("NOROOM.VTL is on drive C:");
+      if ((await listing(page)).includes("NOROOM.VTL")) throw new Error("NOROOM.VTL is listed");
+      if (!same(await onDrive(page, "LAGOON.VTL"), old)) throw new Error(`after ${name}, LAGOON.VTL on drive C: is not the old one`);
+      noLeftovers(await page.evaluate(() => FS.readdir("/user")));
+    }
+    await (await page.$("#upload")).uploadFile(upload);
+    await page.waitForFunction(() => document.getElementById("line").textContent.includes("fullup.vtl"),
+                               { timeout: Patience });
+    const line = await page.$eval("#line", e => e.textContent);
+    if (!line.includes("storage is full")) throw new Error(`the page says "${line}"`);
+    if (await onDrive(page, "FULLUP.VTL")) throw new Error("FULLUP.VTL is on drive C:");
+  });
+  await reloadVortle(page);
+  if (!same(await stored(page, "LAGOON.VTL"), old)) throw new Error("LAGOON.VTL in the storage is not the old one");
+  for (const name of ["NOROOM.VTL", "FULLUP.VTL"])
+    if (await onDrive(page, name)) throw new Error(`${name} is back after the reload`);
+  await saveSetup(page, "ROOMY"); // with room again, a save is kept
+  await reloadVortle(page);
+  if (!(await onDrive(page, "ROOMY.VTL"))) throw new Error("ROOMY.VTL is not kept once there is room");
+});
+
+await test("a reload in the middle of a save leaves nothing listed nor on the drive", async keep => {
+  const page = keep(await openVortle());
+  for (let round = 0; round < 20; ++round) {
+    await askToSave(page);
+    await type(page, "CUTOFF");
+    await waitUntilReading(page);
+    // The Enter and the reload 0 to 3 ms apart, timed in the page itself.
+    const reloaded = page.waitForNavigation();
+    await page.evaluate(ms => {
+      document.dispatchEvent(new KeyboardEvent("keydown", { code: "Enter", key: "Enter", bubbles: true }));
+      setTimeout(() => location.reload(), ms);
+    }, round % 4);
+    await reloaded;
+    await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience, polling: 50 });
+    await waitForText(page, "CURRENT SETTINGS");
+    const names = await page.evaluate(() => FS.readdir("/user"));
+    const listed = await listing(page);
+    if (listed.includes(".vpc-")) throw new Error(`round ${round}: the page lists "${listed}"`);
+    noLeftovers(names);
+  }
+});
+
+// Answers the page's question about a name that is on drive C: already.
+async function answer(page, label) {
+  await page.waitForFunction(l => Array.from(document.querySelectorAll("#question button")).some(b => b.textContent === l),
+                             { timeout: Patience }, label);
+  await page.evaluate(l => Array.from(document.querySelectorAll("#question button")).find(b => b.textContent === l).click(), label);
+}
+
+await test("uploads ask before replacing, keep colliding names both and refuse what is too big", async keep => {
+  const page = keep(await openVortle());
+  const lagoon = await onDrive(page, "LAGOON.VTL");
+  const other = fs.readdirSync(diskDir).find(n => n.endsWith(".VTL") && n !== "LAGOON.VTL");
+  const otherBytes = fs.readFileSync(path.join(diskDir, other));
+  if (same(Array.from(otherBytes), lagoon)) throw new Error(`${other} is LAGOON.VTL's twin`);
+  const upload = path.join(profile, "lagoon.vtl");
+  fs.copyFileSync(path.join(diskDir, other), upload);
+  const input = await page.$("#upload");
+  const waitNote = async text => page.waitForFunction(t => document.getElementById("note").textContent.includes(t),
+                                                      { timeout: Patience }, text);
+  await input.uploadFile(upload);
+  await answer(page, "Cancel");
+  await waitNote("is not put on drive C:");
+  if (!same(await onDrive(page, "LAGOON.VTL"), lagoon)) throw new Error("a cancelled upload replaced LAGOON.VTL");
+  await input.uploadFile(upload);
+  await answer(page, "Keep both");
+  await waitNote("as LAGOON~1.VTL");
+  if (!same(await onDrive(page, "LAGOON.VTL"), lagoon)) throw new Error("keeping both replaced LAGOON.VTL");
+  if (!same(await onDrive(page, "LAGOON~1.VTL"), Array.from(otherBytes))) throw new Error("LAGOON~1.VTL is not the upload");
+  await input.uploadFile(upload);
+  await answer(page, "Replace");
+  await waitNote("lagoon.vtl is on drive C: as LAGOON.VTL");
+  if (!same(await stored(page, "LAGOON.VTL"), Array.from(otherBytes))) throw new Error("the replace is not in the storage");
+
+  // Two of one upload that make one DOS name: neither over the other.
+  const a = path.join(profile, "holiday-2024.vtl"), b = path.join(profile, "holiday-2025.vtl");
+  fs.writeFileSync(a, Buffer.from(lagoon));
+  fs.writeFileSync(b, otherBytes);
+  await input.uploadFile(a, b);
+  await waitNote("holiday-2025.vtl is on drive C: as HOLIDA~1.VTL");
+  if (!same(await onDrive(page, "HOLIDAY-.VTL"), lagoon) || !same(await onDrive(page, "HOLIDA~1.VTL"), Array.from(otherBytes)))
+    throw new Error("the two holidays are not both kept");
+
+  const big = path.join(profile, "big.vtl");
+  fs.writeFileSync(big, Buffer.alloc(1024 * 1024 + 1));
+  await input.uploadFile(big);
+  await page.waitForFunction(() => document.getElementById("line").textContent.includes("big.vtl"), { timeout: Patience });
+  const line = await page.$eval("#line", e => e.textContent);
+  if (!line.includes("takes files up to 1024 KB")) throw new Error(`the page says "${line}"`);
+  if (await onDrive(page, "BIG.VTL")) throw new Error("BIG.VTL is on drive C:");
+});
+
+await test("a listed file is deleted once the user confirms, from the drive and the storage", async keep => {
+  const page = keep(await openVortle());
+  await saveSetup(page, "GOING");
+  const reply = { accept: false };
+  page.on("dialog", d => (reply.accept ? d.accept() : d.dismiss()));
+  const deleteButton = () => page.evaluate(() => {
+    const b = document.querySelector('#files button[title="Delete GOING.VTL"]');
+    if (b) b.click();
+    return !!b;
+  });
+  if (!(await deleteButton())) throw new Error("GOING.VTL has no delete");
+  await sleep(200);
+  if (!(await onDrive(page, "GOING.VTL"))) throw new Error("a delete not confirmed deleted GOING.VTL");
+  reply.accept = true;
+  await deleteButton();
+  await page.waitForFunction(() => !document.getElementById("files").textContent.includes("GOING.VTL"), { timeout: Patience });
+  await reloadVortle(page);
+  if (await onDrive(page, "GOING.VTL")) throw new Error("GOING.VTL is back after a reload");
+});
+
+await test("a page without IndexedDB runs with a drive C: for this visit, said in one line", async keep => {
+  const page = keep(await browser.newPage());
+  page.errors = [];
+  page.on("pageerror", e => page.errors.push(e.message));
+  await page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { value: undefined }); });
+  await page.goto(origin + `?seed=${Seed}&program=VORTLE.EXE`);
+  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+  await waitForText(page, "CURRENT SETTINGS");
+  const line = await page.$eval("#line", e => e.textContent);
+  if (!line.includes("your files last only this visit")) throw new Error(`the page says "${line}"`);
+  await saveSetup(page, "VISIT");
+  if (!(await listing(page)).includes("VISIT.VTL")) throw new Error("VISIT.VTL is not listed");
+});
+
 await test("a setup loaded in the page is the native screen", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
@@ -224,7 +536,7 @@ await test("a setup loaded in the page is the native screen", async keep => {
 await test("an uploaded setup lands on drive C: under its DOS name and loads", async keep => {
   const page = keep(await open("&program=VORTLE.EXE"));
   await waitForText(page, "CURRENT SETTINGS");
-  const upload = path.join(profile, "from a friend.vtl");
+  const upload = path.join(profile, "fromafriend.vtl");
   fs.copyFileSync(path.join(diskDir, "LAGOON.VTL"), upload);
   const input = await page.$("#upload");
   await input.uploadFile(upload);

@@ -11,3 +11,8 @@
 // (an old file of that name as it was, a new one gone), never a file that
 // would be lost at the end of the visit.
 bool KeepClosedFile(const std::string& hostPath);
+// The same for a file erased or renamed on a drive: true once the storage
+// has let the name go (or taken the new name); false when it could not,
+// the drive then again as the storage holds it.
+bool KeepErasedFile(const std::string& hostPath);
+bool KeepRenamedFile(const std::string& fromHostPath, const std::string& toHostPath);
