@@ -283,7 +283,7 @@ TEST(TerminalKeyboardProtocol, TheAnswerSaysWhetherEscCanBeToldApart) {
         std::string typed;
     };
     const AnswerCase cases[] = {
-        {"kitty", {"\x1b[?0u\x1b[?62;c"}, true, ""},
+        {"kitty 0.26.5, as it answered", {"\x1b[?0u\x1b[?62;c"}, true, ""},
         {"cut up", {"\x1b[?", "0", "u\x1b[?62;", "c"}, true, ""},
         {"flags on already", {"\x1b[?31u\x1b[?62;c"}, true, ""},
         {"tmux, which does not answer", {"\x1b[?1;2c"}, false, ""},
