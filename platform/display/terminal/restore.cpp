@@ -121,8 +121,10 @@ void UseKeyboardProtocol() {
     // give-back that comes first pops a stack that is empty, which does
     // no harm.
     terminal.keyboardProtocol.store(1);
-    const std::string on = "\x1b[>1u";
-    WriteAll(terminal.outputFd, on.data(), on.size());
+    // What the take-over with the protocol adds to the one already written.
+    const std::size_t written = terminal.takeOverLength[0];
+    WriteAll(terminal.outputFd, terminal.takeOver[1] + written,
+             terminal.takeOverLength[1] - written);
 }
 
 void GiveBackTerminal() {
