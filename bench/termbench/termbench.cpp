@@ -4,6 +4,7 @@
 //
 //   termbench            all figures
 //   termbench --quick    one second per live run instead of three
+//   termbench --keys     only how long a key takes to reach the program
 //
 // Every output kind: half blocks, quadrants, sextants, sixel and kitty, and
 // libchafa's encoders beside ours for one full picture.
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -536,6 +538,183 @@ void ReportLive(const std::string& self, double seconds) {
     }
 }
 
+// --- How long a key takes from the terminal to the program.
+
+// Reads keys and tells each one's word on the pipe named by
+// TERMBENCH_KEY_PIPE, until q.
+void ShowKeysMain() {
+    const char* path = std::getenv("TERMBENCH_KEY_PIPE");
+    const int pipe = path ? open(path, O_WRONLY) : -1;
+    for (;;) {
+        const uint16_t word = ReadKeyWord();
+        if (pipe >= 0) [[maybe_unused]]
+            ssize_t n = write(pipe, &word, sizeof word);
+        if ((word & 0xFF) == 'q') break;
+    }
+    if (pipe >= 0) close(pipe);
+}
+
+struct KeyPath {
+    const char* what;
+    // tmux with escape-time 0 between, its pane the program's terminal: it
+    // neither answers the keyboard question nor passes it on.
+    bool throughTmux;
+    bool keyboardAnswer;  // the terminal answers the keyboard question as kitty does
+    const char* escBytes; // what the terminal sends for Esc
+};
+
+struct KeyLatency {
+    std::vector<double> other, esc; // milliseconds, one a run
+};
+
+// The terminal's side: answers the questions it is asked, keeps the output
+// drained, and waits for a key word on the pipe.
+struct FakeTerminal {
+    int master = -1, pipe = -1;
+    bool keyboardAnswer = false;
+    std::string seen;
+
+    void Answer() {
+        char buffer[65536];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) return;
+            seen.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = seen.find("\x1b[?u")) != std::string::npos;) {
+                if (keyboardAnswer) Type("\x1b[?0u");
+                seen.erase(0, at + 4);
+            }
+            for (std::size_t at; (at = seen.find("\x1b[c")) != std::string::npos;) {
+                Type("\x1b[?62;c");
+                seen.erase(0, at + 3);
+            }
+            if (seen.size() > 8) seen.erase(0, seen.size() - 8);
+        }
+    }
+    void Type(const char* bytes) const {
+        [[maybe_unused]] ssize_t n = write(master, bytes, std::strlen(bytes));
+    }
+    // Milliseconds until a key word comes, or -1 after timeoutMs.
+    double WaitForKey(Clock::time_point since, int timeoutMs, uint16_t* word = nullptr) {
+        for (;;) {
+            const double ms = 1000 * SecondsSince(since);
+            if (ms > timeoutMs) return -1;
+            pollfd p[2] = {{pipe, POLLIN, 0}, {master, POLLIN, 0}};
+            poll(p, 2, 5);
+            if (p[1].revents & POLLIN) Answer();
+            if (p[0].revents & POLLIN) {
+                uint16_t got = 0;
+                if (read(pipe, &got, sizeof got) == sizeof got) {
+                    if (word) *word = got;
+                    return 1000 * SecondsSince(since);
+                }
+            }
+        }
+    }
+};
+
+KeyLatency MeasureKeys(const std::string& self, const KeyPath& path, int runs) {
+    KeyLatency latency;
+    const std::string pipePath = "/tmp/termbench_keys_" + std::to_string(getpid());
+    const std::string socket = "termbench" + std::to_string(getpid());
+    const std::string config = pipePath + ".conf";
+    unlink(pipePath.c_str());
+    if (mkfifo(pipePath.c_str(), 0600) != 0) return latency;
+    if (FILE* f = std::fopen(config.c_str(), "w")) {
+        std::fputs("set -g escape-time 0\nset -g status off\n", f);
+        std::fclose(f);
+    }
+    FakeTerminal terminal;
+    terminal.keyboardAnswer = path.keyboardAnswer;
+    terminal.pipe = open(pipePath.c_str(), O_RDWR | O_NONBLOCK);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    const pid_t pid = forkpty(&terminal.master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        setenv("VPC_DISPLAY", "terminal", 1);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("VPC_TERMINAL_GRAPHICS", "halfblocks", 1);
+        setenv("TERMBENCH_KEY_PIPE", pipePath.c_str(), 1);
+        unsetenv("TMUX");
+        unsetenv("VPC_MACHINE_FD");
+        if (path.throughTmux) {
+            const std::string command = "'" + self + "' --show-keys";
+            execlp("tmux", "tmux", "-L", socket.c_str(), "-f", config.c_str(), "new-session",
+                   command.c_str(), (char*)nullptr);
+        } else {
+            execl(self.c_str(), self.c_str(), "--show-keys", (char*)nullptr);
+        }
+        _exit(127);
+    }
+    if (pid > 0) {
+        // Ready once a key gets through.
+        bool ready = false;
+        for (int i = 0; i < 50 && !ready; ++i) {
+            terminal.Type("x");
+            ready = terminal.WaitForKey(Clock::now(), 200) >= 0;
+        }
+        for (int i = 0; ready && i < runs; ++i) {
+            for (const bool esc : {false, true}) {
+                // Apart from the last key by more than any wait.
+                terminal.WaitForKey(Clock::now(), 150);
+                const auto start = Clock::now();
+                terminal.Type(esc ? path.escBytes : "x");
+                uint16_t word = 0;
+                const double ms = terminal.WaitForKey(start, 1000, &word);
+                if (ms >= 0 && word == (esc ? 0x011B : 0x2D78))
+                    (esc ? latency.esc : latency.other).push_back(ms);
+            }
+        }
+        terminal.Type("q");
+        for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+            terminal.WaitForKey(Clock::now(), 20);
+        if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        close(terminal.master);
+    }
+    if (path.throughTmux) {
+        const std::string kill = "tmux -L " + socket + " kill-server 2>/dev/null";
+        [[maybe_unused]] int ignored = std::system(kill.c_str());
+    }
+    close(terminal.pipe);
+    unlink(pipePath.c_str());
+    unlink(config.c_str());
+    return latency;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Best(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
+void ReportKeys(const std::string& self, int runs) {
+    const KeyPath paths[] = {
+        {"pty, no keyboard protocol", false, false, "\x1b"},
+        {"pty, kitty keyboard protocol", false, true, "\x1b[27u"},
+        {"tmux escape-time 0", true, false, "\x1b"},
+    };
+    std::printf("\nA key from the terminal to the program (%d runs each, ms)\n", runs);
+    std::printf("  %-34s %9s %9s %9s %9s\n", "", "x median", "x best", "Esc med", "Esc best");
+    for (const KeyPath& path : paths) {
+        const KeyLatency l = MeasureKeys(self, path, runs);
+        std::printf("  %-34s %9.1f %9.1f %9.1f %9.1f\n", path.what, Median(l.other), Best(l.other),
+                    Median(l.esc), Best(l.esc));
+        std::printf("KEYS path=\"%s\" runs=%zu other_median_ms=%.2f other_best_ms=%.2f "
+                    "esc_median_ms=%.2f esc_best_ms=%.2f\n",
+                    path.what, l.esc.size(), Median(l.other), Best(l.other), Median(l.esc),
+                    Best(l.esc));
+    }
+}
+
 std::string SelfPath() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -550,12 +729,18 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--draw-lines") return RunOnMachine(argc, argv, DrawLinesMain);
     if (mode == "--write-text") return RunOnMachine(argc, argv, WriteTextMain);
+    if (mode == "--show-keys") return RunOnMachine(argc, argv, ShowKeysMain);
+    if (mode == "--keys") {
+        ReportKeys(SelfPath(), 20);
+        return 0;
+    }
     if (!mode.empty() && mode != "--quick") {
-        std::fprintf(stderr, "usage: termbench [--quick]\n");
+        std::fprintf(stderr, "usage: termbench [--quick | --keys]\n");
         return 2;
     }
     ReportFrames();
     ReportFullPicture();
     ReportLive(SelfPath(), mode == "--quick" ? 1.0 : 3.0);
+    ReportKeys(SelfPath(), mode == "--quick" ? 5 : 20);
     return 0;
 }

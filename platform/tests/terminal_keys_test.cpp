@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/base/keys.h"
+#include "platform/display/terminal/inner/detect.h"
 #include "platform/display/terminal/inner/keys.h"
+#include "platform/display/terminal/inner/output.h"
 
 namespace {
 
@@ -213,6 +215,22 @@ const KeyCase keyCases[] = {
     {"rxvt's Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home, Ctrl+End",
      "\x1b[5^\x1b[6^\x1b[7^\x1b[8^",
      {Ext(ScanCtrlPgUp), Ext(ScanCtrlPgDn), Ext(ScanCtrlHome), Ext(ScanCtrlEnd)}},
+    // The kitty keyboard protocol with its escape codes told apart.
+    {"kitty's Esc, alone and twice", "\x1b[27u\x1b[27ux", {0x011B, 0x011B, Ch('x')}},
+    {"kitty's Esc with Shift", "\x1b[27;2u", {0x011B}},
+    {"kitty's Alt+letters", "\x1b[97;3u\x1b[91;3u", {0x1E00, 0x1A00}},
+    {"kitty's Ctrl+letters apart from Tab and Enter",
+     "\x1b[105;5u\x1b[109;5u\x1b[91;5u",
+     {0x1709, 0x320D, 0x1A1B}},
+    {"kitty's Ctrl+C is the break", "\x1b[99;5ux", {Break, Ch('x')}},
+    {"kitty's Enter, Tab and Backspace with modifiers",
+     "\x1b[13;3u\x1b[9;2u\x1b[127;5u",
+     {0x1C00, Ext(ScanShiftTab), 0x0E7F}},
+    {"kitty's keypad", "\x1b[57400u\x1b[57417u\x1b[57414u", {0x4F31, 0x4B00, 0xE00D}},
+    {"kitty's alternate codes and press events", "\x1b[97:65;3:1u\x1b[27;1:2u", {0x1E00, 0x011B}},
+    {"kitty's releases, keys no PC has and its flags are no keys",
+     "\x1b[27;1:3u\x1b[57376u\x1b[57441;2u\x1b[?1ux\x1b[1:2:3:4u",
+     {Ch('x')}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalKeys, testing::ValuesIn(keyCases), CaseName);
@@ -253,6 +271,53 @@ TEST(TerminalKeyDecoder, ASplitUtf8CharacterIsNotExpired) {
     DecodeKeyByte(decoder, 0xa4, keys);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].keyWord, 0x0084); // ä
+}
+
+// The answer to the keyboard question, among the others, read by read as
+// it may come; Esc typed meanwhile as kitty sends it stays a key.
+TEST(TerminalKeyboardProtocol, TheAnswerSaysWhetherEscCanBeToldApart) {
+    struct AnswerCase {
+        const char* terminal;
+        std::vector<std::string> reads;
+        bool protocol;
+        std::string typed;
+    };
+    const AnswerCase cases[] = {
+        {"kitty 0.26.5, as it answered", {"\x1b[?0u\x1b[?62;c"}, true, ""},
+        {"cut up", {"\x1b[?", "0", "u\x1b[?62;", "c"}, true, ""},
+        {"flags on already", {"\x1b[?31u\x1b[?62;c"}, true, ""},
+        {"tmux, which does not answer", {"\x1b[?1;2c"}, false, ""},
+        {"Esc typed meanwhile", {"\x1b[27u\x1b[?1;2c"}, false, "\x1b[27u"},
+    };
+    for (const AnswerCase& c : cases) {
+        TerminalAnswers answers;
+        std::string pending, typed;
+        for (const std::string& read : c.reads)
+            ParseTerminalAnswers(read, answers, pending, typed);
+        EXPECT_TRUE(answers.attributes) << c.terminal;
+        EXPECT_EQ(answers.keyboardProtocol, c.protocol) << c.terminal;
+        EXPECT_EQ(typed, c.typed) << c.terminal;
+        EXPECT_EQ(pending, "") << c.terminal;
+    }
+    const std::string questions = TerminalQuestions(true, ColourQuestions::None, true);
+    EXPECT_EQ(questions.find("\x1b[?u"), 0u) << "asked before the attributes end the wait";
+    EXPECT_EQ(TerminalQuestions(true, ColourQuestions::None, false).find("\x1b[?u"),
+              std::string::npos);
+}
+
+// The terminal keeps a stack of keyboard modes for each screen: the mode is
+// pushed on the alternate screen and popped before leaving it.
+TEST(TerminalKeyboardProtocol, IsTurnedOnInsideTheAlternateScreenAndOffBeforeLeavingIt) {
+    const std::string on = TerminalTakeOverSequence(true);
+    EXPECT_LT(on.find("\x1b[?1049h"), on.find("\x1b[>1u"));
+    for (const bool cursorStyles : {false, true}) {
+        const std::string off = TerminalGiveBackSequence(cursorStyles, true);
+        ASSERT_NE(off.find("\x1b[<u"), std::string::npos);
+        EXPECT_LT(off.find("\x1b[<u"), off.find("\x1b[?1049l"));
+        EXPECT_EQ(off.find('\x18'), 0u) << "an open sequence is cancelled first";
+    }
+    EXPECT_EQ(TerminalTakeOverSequence().find("u"), std::string::npos);
+    EXPECT_EQ(TerminalGiveBackSequence(true).find("<u"), std::string::npos);
 }
 
 } // namespace

@@ -810,8 +810,8 @@ TEST(TerminalAsking, ASilentTerminalTimesOutCleanly) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string typed;
-    const TerminalAnswers answers =
-        AskTerminal(pty.slave, pty.slave, 100, true, ColourQuestions::CapabilityAndReadBack, typed);
+    const TerminalAnswers answers = AskTerminal(
+        pty.slave, pty.slave, 100, true, ColourQuestions::CapabilityAndReadBack, false, typed);
     EXPECT_FALSE(answers.attributes);
     EXPECT_FALSE(answers.sixel);
     EXPECT_FALSE(answers.kitty);
@@ -833,7 +833,7 @@ TEST(TerminalAsking, AnAnsweringTerminalIsHeardOut) {
     // Generous: the thread answers at once; the limit only keeps a broken
     // test from hanging.
     const TerminalAnswers answers =
-        AskTerminal(pty.slave, pty.slave, 20000, false, ColourQuestions::None, typed);
+        AskTerminal(pty.slave, pty.slave, 20000, false, ColourQuestions::None, false, typed);
     terminal.join();
     EXPECT_TRUE(answers.attributes);
     EXPECT_TRUE(answers.sixel);

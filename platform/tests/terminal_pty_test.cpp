@@ -769,6 +769,43 @@ TEST(TerminalPty, ATerminalWithSixelGetsPixelsAndItsAnswersAreNoKeys) {
 
 // An answer that comes after the front end stopped waiting for it is taken
 // off the input all the same.
+// kitty answers the keyboard question: its escape codes told apart are
+// turned on after the answer, Esc comes as CSI 27 u and counts at once, and
+// every way out, a break among them, turns them off before the main screen.
+TEST(TerminalPty, ATerminalWithTheKeyboardProtocolSendsEscApartAndGetsItsModeBack) {
+    struct Way {
+        const char* what;
+        const char* typed;
+        int signal;
+    };
+    const Way ways[] = {
+        {"the program returns", "q", 0},
+        {"Ctrl+C as kitty sends it", "\x1b[99;5u", 0},
+        {"a segmentation fault", "s", 0},
+        {"SIGTERM", nullptr, SIGTERM},
+    };
+    for (const Way& way : ways) {
+        PtyProgram program;
+        ASSERT_TRUE(program.Start(Probe, 80, 25));
+        ASSERT_TRUE(
+            program.ReadUntil([&] { return program.output.find("\x1b[?u") != std::string::npos; }));
+        program.Type("\x1b[?0u\x1b[?62;c");
+        ASSERT_TRUE(program.ShowsSoon(ProbeText)) << way.what;
+        const std::size_t on = program.output.find("\x1b[>1u");
+        ASSERT_NE(on, std::string::npos) << way.what;
+        EXPECT_LT(program.output.find("\x1b[?1049h"), on) << way.what;
+        program.Type("\x1b[27u");
+        EXPECT_TRUE(program.ShowsSoon("key 011B")) << way.what;
+        if (way.typed) program.Type(way.typed);
+        if (way.signal) kill(program.pid, way.signal);
+        ASSERT_TRUE(program.WaitForEnd()) << way.what;
+        const std::size_t off = program.output.find("\x1b[<u", on);
+        ASSERT_NE(off, std::string::npos) << way.what;
+        EXPECT_LT(off, program.output.find("\x1b[?1049l", on)) << way.what;
+        ExpectTerminalGivenBack(program);
+    }
+}
+
 TEST(TerminalPty, AnAnswerComingLateIsNoKeyEither) {
     const std::string log = testing::TempDir() + "late_keys_" + std::to_string(getpid());
     std::remove(log.c_str());

@@ -20,6 +20,9 @@ constexpr const char* CapabilityQuery = "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\";
 // terminal that only comes near (the 256 colours) says another colour.
 constexpr const char* ReadBackQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr int ReadBackColour[3] = {1, 2, 3};
+// The kitty keyboard protocol's question for its flags: a terminal that
+// answers can tell the Esc key from the start of a sequence.
+constexpr const char* KeyboardQuery = "\x1b[?u";
 
 std::vector<int> Numbers(std::string_view text) {
     std::vector<int> values;
@@ -45,6 +48,10 @@ void TakeCsi(std::string_view params, char final, TerminalAnswers& a) {
         const std::vector<int> v = Numbers(params.substr(1));
         for (std::size_t i = 1; i < v.size(); ++i)
             if (v[i] == 4) a.sixel = true;
+        return;
+    }
+    if (final == 'u' && params.starts_with('?')) {
+        a.keyboardProtocol = true;
         return;
     }
     if (final == 't') {
@@ -164,14 +171,19 @@ void TakeString(std::string_view body, TerminalAnswers& a) {
 
 } // namespace
 
+bool AskKeyboardQuestion(const TerminalCapabilities& caps) {
+    return caps.mayAnswer && !caps.screen;
+}
+
 ColourQuestions ColourQuestionsFor(const TerminalCapabilities& caps, const ColourChoice& choice) {
     if (!choice.automatic || caps.depth == ColourDepth::TrueColour || caps.screen)
         return ColourQuestions::None;
     return caps.multiplexed ? ColourQuestions::Capability : ColourQuestions::CapabilityAndReadBack;
 }
 
-std::string TerminalQuestions(bool kittyQuestion, ColourQuestions colours) {
-    std::string questions = kittyQuestion ? KittyQuery : "";
+std::string TerminalQuestions(bool kittyQuestion, ColourQuestions colours, bool keyboardQuestion) {
+    std::string questions = keyboardQuestion ? KeyboardQuery : "";
+    if (kittyQuestion) questions += KittyQuery;
     if (colours != ColourQuestions::None) questions += CapabilityQuery;
     if (colours == ColourQuestions::CapabilityAndReadBack) questions += ReadBackQuery;
     return questions + "\x1b[14t\x1b[16t\x1b[c";
@@ -204,7 +216,7 @@ void ParseTerminalAnswers(std::string_view input, TerminalAnswers& answers, std:
             }
             const char final = bytes[j];
             const std::string_view params(bytes.data() + i + 2, j - i - 2);
-            if (final == 'c' || final == 't') {
+            if (final == 'c' || final == 't' || (final == 'u' && params.starts_with('?'))) {
                 TakeCsi(params, final, answers);
             } else {
                 typed.append(bytes, i, j + 1 - i); // a key: arrows, function keys
@@ -231,9 +243,9 @@ void ParseTerminalAnswers(std::string_view input, TerminalAnswers& answers, std:
 }
 
 TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kittyQuestion,
-                            ColourQuestions colours, std::string& typed) {
+                            ColourQuestions colours, bool keyboardQuestion, std::string& typed) {
     TerminalAnswers answers;
-    const std::string questions = TerminalQuestions(kittyQuestion, colours);
+    const std::string questions = TerminalQuestions(kittyQuestion, colours, keyboardQuestion);
     if (!WriteAll(outputFd, questions.data(), questions.size())) return answers;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -1,6 +1,7 @@
 #include "platform/display/terminal/inner/keys.h"
 
 #include <span>
+#include <string_view>
 
 #include "platform/base/codepage437.h"
 #include "platform/base/keys.h"
@@ -116,8 +117,105 @@ SequenceParameters ParametersOf(const KeyDecoder& d) {
     return p;
 }
 
+// The keys the kitty keyboard protocol numbers beyond Unicode that a PC
+// has: the keypad's, which it tells apart from the grey keys. Its digits
+// and point come with Num Lock on; its arrows and the rest with it off.
+struct NumberedKey {
+    int number;
+    PcKey key;
+    bool numLock;
+};
+constexpr NumberedKey keypadNumbers[] = {
+    {57399, PcKey::Keypad0, true},         {57400, PcKey::Keypad1, true},
+    {57401, PcKey::Keypad2, true},         {57402, PcKey::Keypad3, true},
+    {57403, PcKey::Keypad4, true},         {57404, PcKey::Keypad5, true},
+    {57405, PcKey::Keypad6, true},         {57406, PcKey::Keypad7, true},
+    {57407, PcKey::Keypad8, true},         {57408, PcKey::Keypad9, true},
+    {57409, PcKey::KeypadPeriod, true},    {57410, PcKey::KeypadDivide, false},
+    {57411, PcKey::KeypadMultiply, false}, {57412, PcKey::KeypadMinus, false},
+    {57413, PcKey::KeypadPlus, false},     {57414, PcKey::KeypadEnter, false},
+    {57415, PcKey::Equals, false},         {57416, PcKey::Comma, false},
+    {57417, PcKey::Keypad4, false},        {57418, PcKey::Keypad6, false},
+    {57419, PcKey::Keypad8, false},        {57420, PcKey::Keypad2, false},
+    {57421, PcKey::Keypad9, false},        {57422, PcKey::Keypad3, false},
+    {57423, PcKey::Keypad7, false},        {57424, PcKey::Keypad1, false},
+    {57425, PcKey::Keypad0, false},        {57426, PcKey::KeypadPeriod, false},
+    {57427, PcKey::Keypad5, false},
+};
+
+// One field of CSI ... u: numbers apart by colons ("97:65", "5:3"); a
+// missing one reads as 0. False when it holds anything else.
+bool SubfieldsOf(std::string_view field, int (&values)[3]) {
+    int at = 0;
+    values[0] = values[1] = values[2] = 0;
+    for (const char c : field) {
+        if (c == ':') {
+            if (++at >= 3) return false;
+        } else if (c >= '0' && c <= '9') {
+            if (values[at] < 1000000) values[at] = values[at] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A key as the kitty keyboard protocol reports it once its escape codes are
+// told apart: CSI code[:shifted[:base]] [; modifiers[:event] [; text]] u,
+// the code the key's own character unshifted (97 for A) or a number of its
+// own. Releases (event 3), keys no PC has and the terminal's answers (CSI ? 1 u)
+// give nothing.
+void DispatchCsiU(const KeyDecoder& d, std::vector<DecodedKey>& out) {
+    const std::string_view sequence(d.sequence, d.sequenceLength);
+    const std::size_t semicolon = sequence.find(';');
+    int code[3], modifier[3] = {1, 1, 0};
+    if (!SubfieldsOf(sequence.substr(0, semicolon), code)) return;
+    if (semicolon != std::string_view::npos) {
+        const std::string_view rest = sequence.substr(semicolon + 1);
+        if (!SubfieldsOf(rest.substr(0, rest.find(';')), modifier)) return;
+    }
+    if (modifier[1] == 3) return;
+    const PcModifiers modifiers = ModifiersOf(modifier[0]);
+    const int number = code[0];
+    if (number == 'c' && modifiers.ctrl) {
+        out.push_back({true, 0}); // Ctrl+C: the break, as its byte would be
+        return;
+    }
+    switch (number) {
+    case 27:
+        return EmitKey(out, PcKey::Esc, modifiers);
+    case 13:
+        return EmitKey(out, PcKey::Enter, modifiers);
+    case 9:
+        return EmitKey(out, PcKey::Tab, modifiers);
+    case 8:
+    case 127:
+        return EmitKey(out, PcKey::Backspace, modifiers);
+    default:
+        break;
+    }
+    for (const NumberedKey& k : keypadNumbers)
+        if (k.number == number) {
+            PcModifiers locked = modifiers;
+            locked.numLock = k.numLock;
+            return EmitKey(out, k.key, locked);
+        }
+    if (number > 0 && number < 0x80) {
+        if (const PcKey key = PcKeyTyping(static_cast<uint8_t>(number)); key != PcKey::None)
+            EmitKey(out, key, modifiers);
+        return;
+    }
+    // A character beyond ASCII with Alt or Ctrl: the character, which no
+    // PC key with those would give otherwise.
+    if (number >= 0x80 && number <= 0x10FFFF) {
+        const int c = Cp437OfUnicode(static_cast<char32_t>(number));
+        if (c > 0) Emit(out, BiosKeyWord(0, static_cast<uint8_t>(c)));
+    }
+}
+
 void DispatchCsi(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) {
     if (d.sequenceOverlong) return;
+    if (final == 'u') return DispatchCsiU(d, out);
     const SequenceParameters p = ParametersOf(d);
     if (!p.plain) return; // replies, mouse reports and the like are not keys
     const PcModifiers modifiers = ModifiersOf(p.count >= 2 ? p.values[1] : 1);

@@ -244,15 +244,21 @@ void WriteFrameAsLines(const TerminalFrame& f, ColourDepth depth, TerminalColour
     }
 }
 
-std::string TerminalTakeOverSequence() {
+std::string TerminalTakeOverSequence(bool keyboardProtocol) {
     // Alternate screen, no automatic wrap (so the last cell of the screen
     // can be written without a scroll), cursor hidden until a frame shows it.
-    return "\x1b[?1049h\x1b[?7l\x1b[?25l";
+    std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+    // Escape codes told apart, pushed on the alternate screen's own stack
+    // of keyboard modes, which comes after the switch.
+    if (keyboardProtocol) s += "\x1b[>1u";
+    return s;
 }
 
-std::string TerminalGiveBackSequence(bool cursorStyles) {
+std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol) {
     // CAN first: a frame cut off by a signal may have left a sequence open.
     std::string s = "\x18\x1b[0m";
+    // Popped while still on the alternate screen that it was pushed on.
+    if (keyboardProtocol) s += "\x1b[<u";
     if (cursorStyles) s += "\x1b[0 q";
     s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
     return s;

@@ -21,15 +21,28 @@ struct HeldTerminal {
     int inputFd = -1;
     int outputFd = -1;
     pid_t owner = 0; // a forked child must not give back its parent's terminal
-    char takeOver[32] = {};
-    std::size_t takeOverLength = 0;
-    char giveBack[64] = {};
-    std::size_t giveBackLength = 0;
+    // Each text twice: as it is, and with the keyboard protocol turned on or
+    // off, which the front end asks for only once the terminal has answered.
+    char takeOver[2][40] = {};
+    std::size_t takeOverLength[2] = {};
+    char giveBack[2][72] = {};
+    std::size_t giveBackLength[2] = {};
+    std::atomic<int> keyboardProtocol{0};
     std::atomic<int> state{Free};
     std::atomic<bool> repaint{false};
 };
 
 HeldTerminal terminal;
+
+void WriteGiveBack() {
+    const int k = terminal.keyboardProtocol.load();
+    WriteAll(terminal.outputFd, terminal.giveBack[k], terminal.giveBackLength[k]);
+}
+
+void WriteTakeOver() {
+    const int k = terminal.keyboardProtocol.load();
+    WriteAll(terminal.outputFd, terminal.takeOver[k], terminal.takeOverLength[k]);
+}
 
 // Enough for a screenful of complaints; a program that writes more than
 // this while it runs has its later lines counted, not kept.
@@ -69,16 +82,20 @@ bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string&
         error = std::string("vpc: cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    const std::string giveBack = TerminalGiveBackSequence(cursorStyles);
-    const std::string takeOver = TerminalTakeOverSequence();
-    if (giveBack.size() > sizeof terminal.giveBack || takeOver.size() > sizeof terminal.takeOver) {
-        error = "vpc: the terminal's reset text does not fit its buffer";
-        return false;
+    terminal.keyboardProtocol.store(0);
+    for (int k = 0; k < 2; ++k) {
+        const std::string giveBack = TerminalGiveBackSequence(cursorStyles, k == 1);
+        const std::string takeOver = TerminalTakeOverSequence(k == 1);
+        if (giveBack.size() > sizeof terminal.giveBack[k] ||
+            takeOver.size() > sizeof terminal.takeOver[k]) {
+            error = "vpc: the terminal's reset text does not fit its buffer";
+            return false;
+        }
+        std::memcpy(terminal.giveBack[k], giveBack.data(), giveBack.size());
+        terminal.giveBackLength[k] = giveBack.size();
+        std::memcpy(terminal.takeOver[k], takeOver.data(), takeOver.size());
+        terminal.takeOverLength[k] = takeOver.size();
     }
-    std::memcpy(terminal.giveBack, giveBack.data(), giveBack.size());
-    terminal.giveBackLength = giveBack.size();
-    std::memcpy(terminal.takeOver, takeOver.data(), takeOver.size());
-    terminal.takeOverLength = takeOver.size();
     terminal.saved = saved;
     terminal.inputFd = inputFd;
     terminal.outputFd = outputFd;
@@ -94,8 +111,20 @@ bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string&
         return false;
     }
     terminal.state.store(Held);
-    WriteAll(outputFd, terminal.takeOver, terminal.takeOverLength);
+    WriteTakeOver();
     return true;
+}
+
+void UseKeyboardProtocol() {
+    if (!TerminalHeld() || terminal.keyboardProtocol.load()) return;
+    // Turned off at every way out from here on before it is turned on: a
+    // give-back that comes first pops a stack that is empty, which does
+    // no harm.
+    terminal.keyboardProtocol.store(1);
+    // What the take-over with the protocol adds to the one already written.
+    const std::size_t written = terminal.takeOverLength[0];
+    WriteAll(terminal.outputFd, terminal.takeOver[1] + written,
+             terminal.takeOverLength[1] - written);
 }
 
 void GiveBackTerminal() {
@@ -103,7 +132,7 @@ void GiveBackTerminal() {
     const int was = terminal.state.exchange(Free);
     if (was != Held) return; // a suspended terminal was given back at the stop
     const int savedErrno = errno;
-    WriteAll(terminal.outputFd, terminal.giveBack, terminal.giveBackLength);
+    WriteGiveBack();
     tcsetattr(terminal.inputFd, TCSANOW, &terminal.saved);
     errno = savedErrno;
 }
@@ -118,7 +147,7 @@ void SuspendTerminal() {
     if (!terminal.state.compare_exchange_strong(expected, Suspended)) return;
     const int savedErrno = errno;
     if (InForeground()) {
-        WriteAll(terminal.outputFd, terminal.giveBack, terminal.giveBackLength);
+        WriteGiveBack();
         tcsetattr(terminal.inputFd, TCSANOW, &terminal.saved);
     }
     errno = savedErrno;
@@ -133,7 +162,7 @@ void ResumeTerminal() {
         terminal.state.compare_exchange_strong(expected, Held);
         // The terminal's own screen may hold anything now: a repaint
         // draws every cell, whatever the front end thinks is shown.
-        WriteAll(terminal.outputFd, terminal.takeOver, terminal.takeOverLength);
+        WriteTakeOver();
         terminal.repaint.store(true);
     }
     errno = savedErrno;

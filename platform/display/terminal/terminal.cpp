@@ -398,9 +398,15 @@ bool OpenTerminal(const FrontEndSettings& settings, std::string& error) {
     std::string typed;
     const bool askPictures = choice.automatic || IsPixelKind(choice.kind);
     const ColourQuestions colourQuestions = ColourQuestionsFor(caps, colourChoice);
-    if (caps.mayAnswer && (askPictures || colourQuestions != ColourQuestions::None))
-        answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds,
-                              askPictures && !caps.multiplexed, colourQuestions, typed);
+    const bool askKeyboard = AskKeyboardQuestion(caps);
+    if (askKeyboard ||
+        (caps.mayAnswer && (askPictures || colourQuestions != ColourQuestions::None)))
+        answers =
+            AskTerminal(STDIN_FILENO, STDOUT_FILENO, TerminalAnswerMilliseconds,
+                        askPictures && !caps.multiplexed, colourQuestions, askKeyboard, typed);
+    // Where the terminal can tell Esc from a sequence's start, the key
+    // needs no wait to be known.
+    if (answers.keyboardProtocol) UseKeyboardProtocol();
     caps.depth = ChooseColourDepth(caps, answers, colourChoice);
     // The wake pipe lives as long as the process: the job-control handlers
     // write to it from whatever thread a signal lands on, and one running

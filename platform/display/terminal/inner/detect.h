@@ -1,5 +1,6 @@
-// Asking the terminal what it can draw: the kitty graphics query, whether it
-// takes 24-bit colours, its size in pixels and its cell size, then the
+// Asking the terminal what it can draw and how it sends keys: the kitty
+// graphics query, whether it takes 24-bit colours, whether it speaks the
+// kitty keyboard protocol, its size in pixels and its cell size, then the
 // primary device attributes, which every terminal answers, so their answer
 // ends the wait. The answers are parsed by a pure function, so recorded
 // answers of real terminals can be checked without them.
@@ -21,10 +22,16 @@ enum class ColourQuestions : uint8_t { None, Capability, CapabilityAndReadBack }
 // a colour read back would only say what tmux keeps, not what it passes on.
 ColourQuestions ColourQuestionsFor(const TerminalCapabilities& caps, const ColourChoice& choice);
 
-// What the questions ask, in this order. Through a multiplexer the kitty
-// question is left out: it would not pass, and tmux takes it for a title.
+// What the questions ask, in this order (the keyboard's first, where asked). Through a multiplexer
+// the kitty question is left out: it would not pass, and tmux takes it for a title.
 std::string TerminalQuestions(bool kittyQuestion = true,
-                              ColourQuestions colours = ColourQuestions::CapabilityAndReadBack);
+                              ColourQuestions colours = ColourQuestions::CapabilityAndReadBack,
+                              bool keyboardQuestion = false);
+
+// Whether to ask for the keyboard protocol: not under screen, which may hand
+// the question to the terminal outside it while the keys it sends on stay
+// its own; a terminal that cannot answer is never asked anything.
+bool AskKeyboardQuestion(const TerminalCapabilities& caps);
 
 struct TerminalAnswers {
     bool attributes = false;               // the device attributes came: nothing more will
@@ -32,6 +39,7 @@ struct TerminalAnswers {
     bool kitty = false;                    // the kitty graphics query was answered OK
     bool directColourNamed = false;        // it names RGB or Tc as capabilities it has
     bool colourReadBack = false;           // the 24-bit colour set came back as set
+    bool keyboardProtocol = false;         // it told its keyboard flags (CSI ? flags u)
     int windowWidth = 0, windowHeight = 0; // the text area in pixels
     int cellWidth = 0, cellHeight = 0;     // one cell in pixels
 };
@@ -48,7 +56,7 @@ constexpr int TerminalAnswerMilliseconds = 250;
 // Asks the terminal on outputFd and reads its answers from inputFd (already
 // in raw mode) until the device attributes come or timeoutMs pass.
 TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kittyQuestion,
-                            ColourQuestions colours, std::string& typed);
+                            ColourQuestions colours, bool keyboardQuestion, std::string& typed);
 
 // The kind of picture for an automatic choice: pixels where the terminal
 // (or the multiplexer between) draws them, else the best symbols.

@@ -82,5 +82,7 @@ void WriteFrameAsLines(const TerminalFrame& frame, ColourDepth depth,
 
 // The sequences that take the terminal over and give it back. The reset
 // text is built once so a signal handler can write it as it is.
-std::string TerminalTakeOverSequence();
-std::string TerminalGiveBackSequence(bool cursorStyles);
+// With keyboardProtocol, the kitty keyboard protocol's escape codes told
+// apart (Esc as CSI 27 u) while the terminal is held.
+std::string TerminalTakeOverSequence(bool keyboardProtocol = false);
+std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol = false);

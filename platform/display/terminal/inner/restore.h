@@ -8,6 +8,11 @@
 // Saves the terminal's modes, puts it in raw mode and on the alternate
 // screen. False with a message when the descriptors are not a terminal.
 bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string& error);
+// Turns on the kitty keyboard protocol's escape codes told apart, for a
+// terminal that said it speaks it: Esc then comes as a sequence of its own
+// instead of a byte that must wait to be told from a sequence's start. The
+// give-back and the stop turn it off again, the continue on.
+void UseKeyboardProtocol();
 // Puts back everything TakeOverTerminal changed. Async-signal-safe: one
 // write() of a text built beforehand and tcsetattr() of the saved modes.
 // Only the first call after a take-over does anything.
