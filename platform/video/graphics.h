@@ -113,23 +113,24 @@ class LineBatch {
         if (frame_ == nullptr) return;
         const int sx1 = originX_ + x1, sy1 = originY_ + y1;
         const int sx2 = originX_ + x2, sy2 = originY_ + y2;
-        if (sy1 == sy2) {
-            const int left = std::max(std::min(sx1, sx2), left_);
-            const int right = std::min(std::max(sx1, sx2), right_);
-            if (sy1 >= top_ && sy1 <= bottom_ && left <= right) {
-                FramePixel* row = frame_ + sy1 * GraphicsWidth;
-                for (int x = left; x <= right; ++x)
-                    row[x] = colour_;
-                pixels_ += static_cast<uint32_t>(right - left + 1);
-            }
-        } else if (sx1 == sx2) {
-            const int top = std::max(std::min(sy1, sy2), top_);
-            const int bottom = std::min(std::max(sy1, sy2), bottom_);
-            if (sx1 >= left_ && sx1 <= right_ && top <= bottom) {
-                FramePixel* pixel = frame_ + top * GraphicsWidth + sx1;
-                for (int y = top; y <= bottom; ++y, pixel += GraphicsWidth)
+        const bool across = sy1 == sy2;
+        if (across || sx1 == sx2) {
+            // Across and down are one loop with a stride of their own: the
+            // tips of a figure head every way, so a branch on the direction
+            // would be guessed wrong half the time.
+            const int from = across ? std::min(sx1, sx2) : std::min(sy1, sy2);
+            const int to = across ? std::max(sx1, sx2) : std::max(sy1, sy2);
+            const int at = across ? sy1 : sx1;
+            const int first = std::max(from, across ? left_ : top_);
+            const int last = std::min(to, across ? right_ : bottom_);
+            const bool shown = at >= (across ? top_ : left_) && at <= (across ? bottom_ : right_);
+            if (shown && first <= last) {
+                const int stride = across ? 1 : GraphicsWidth;
+                FramePixel* pixel =
+                    frame_ + (across ? at * GraphicsWidth + first : first * GraphicsWidth + at);
+                for (int i = first; i <= last; ++i, pixel += stride)
                     *pixel = colour_;
-                pixels_ += static_cast<uint32_t>(bottom - top + 1);
+                pixels_ += static_cast<uint32_t>(last - first + 1);
             }
         } else {
             Slanted(sx1, sy1, sx2, sy2);
