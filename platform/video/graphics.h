@@ -108,8 +108,9 @@ class LineBatch {
     LineBatch(const LineBatch&) = delete;
     LineBatch& operator=(const LineBatch&) = delete;
 
-    // As DrawLine, in view coordinates; the pen does not move.
-    void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // As DrawLine, in view coordinates; the pen does not move. Forced into
+    // the caller's loop, where the batch's fields stay in registers.
+    [[gnu::always_inline]] void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         if (frame_ == nullptr) return;
         const int sx1 = originX_ + x1, sy1 = originY_ + y1;
         const int sx2 = originX_ + x2, sy2 = originY_ + y2;
