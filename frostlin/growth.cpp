@@ -206,6 +206,11 @@ void ApplyBlock(BlockKind block) {
     const int16_t n = std::clamp<int16_t>(figure.TipCount, 0, TipCapacity);
     GrowthTip* const live = figure.LiveTips.get();
     const GrowthTip* const previous = figure.PreviousTips.get();
+    if (n == 0) {
+        // Nothing to draw, so the screen is not asked for either.
+        if (Splits(block)) figure.TipCount = 0;
+        return;
+    }
     LineBatch lines;
     if (!Splits(block)) {
         for (int16_t i = 0; i < n; ++i) {
@@ -241,7 +246,7 @@ void ApplyBlock(BlockKind block) {
             penY = ny;
         }
     }
-    if (block != Tee && n > 0) MovePen(penX, penY);
+    if (block != Tee) MovePen(penX, penY);
     figure.TipCount = static_cast<int16_t>(n + std::min(n, room));
 }
 
