@@ -56,8 +56,13 @@ constexpr bool Splits(BlockKind block) {
     return block >= Tee;
 }
 
-GrowthTip Moved(const GrowthTip& old, const TipMove& move) {
-    return {Wrap16(old.X + move.dx), Wrap16(old.Y + move.dy), move.heading};
+// A tip is written a field at a time: built whole and copied, its five
+// bytes went through the stack and came back as a wider read that had to
+// wait for the narrow writes to land.
+void Place(GrowthTip& tip, int16_t x, int16_t y, uint8_t heading) {
+    tip.X = x;
+    tip.Y = y;
+    tip.Heading = heading;
 }
 
 uint16_t GenerationColor() {
@@ -199,29 +204,50 @@ void ApplyBlock(BlockKind block) {
     CrystalFigure& figure = Frostlin.figure;
     const BlockMoves& moves = BlockTable[block];
     const int16_t n = std::clamp<int16_t>(figure.TipCount, 0, TipCapacity);
+    GrowthTip* const live = figure.LiveTips.get();
+    const GrowthTip* const previous = figure.PreviousTips.get();
+    if (n == 0) {
+        // Nothing to draw, so the screen is not asked for either.
+        if (Splits(block)) figure.TipCount = 0;
+        return;
+    }
+    LineBatch lines;
+    if (!Splits(block)) {
+        for (int16_t i = 0; i < n; ++i) {
+            const int16_t x = previous[i].X, y = previous[i].Y;
+            const TipMove& move = moves.tip[previous[i].Heading & 3];
+            const int16_t tx = Wrap16(x + move.dx), ty = Wrap16(y + move.dy);
+            Place(live[i], tx, ty, move.heading);
+            lines.Line(x, y, tx, ty);
+        }
+        return;
+    }
     // The run loop stops at the branch limit, so a split always fits; should
     // it not, the tips that would lie beyond the storage are not kept.
     const int16_t room = static_cast<int16_t>(TipCapacity - n);
+    int16_t penX = 0, penY = 0;
     for (int16_t i = 0; i < n; ++i) {
-        const GrowthTip old = figure.PreviousTips[i];
-        const uint8_t heading = old.Heading & 3;
-        const GrowthTip tip = Moved(old, moves.tip[heading]);
-        figure.LiveTips[i] = tip;
-        if (!Splits(block)) {
-            DrawLine(old.X, old.Y, tip.X, tip.Y);
-            continue;
-        }
-        const GrowthTip newTip = Moved(old, moves.newTip[heading]);
-        if (i < room) figure.LiveTips[n + i] = newTip;
+        const int16_t x = previous[i].X, y = previous[i].Y;
+        const uint8_t heading = previous[i].Heading & 3;
+        const TipMove& move = moves.tip[heading];
+        const TipMove& split = moves.newTip[heading];
+        const int16_t tx = Wrap16(x + move.dx), ty = Wrap16(y + move.dy);
+        const int16_t nx = Wrap16(x + split.dx), ny = Wrap16(y + split.dy);
+        Place(live[i], tx, ty, move.heading);
+        if (i < room) Place(live[n + i], nx, ny, split.heading);
         if (block == Tee) {
-            DrawLine(tip.X, tip.Y, newTip.X, newTip.Y);
+            lines.Line(tx, ty, nx, ny);
         } else {
-            MovePen(tip.X, tip.Y);
-            DrawLineTo(old.X, old.Y);
-            DrawLineTo(newTip.X, newTip.Y);
+            // Drawn as the pen would: from the tip back to the old place and
+            // out to the new tip, where the pen is left.
+            lines.Line(tx, ty, x, y);
+            lines.Line(x, y, nx, ny);
+            penX = nx;
+            penY = ny;
         }
     }
-    if (Splits(block)) figure.TipCount = static_cast<int16_t>(n + std::min(n, room));
+    if (block != Tee) MovePen(penX, penY);
+    figure.TipCount = static_cast<int16_t>(n + std::min(n, room));
 }
 
 void GrowGeneration() {

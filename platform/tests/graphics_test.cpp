@@ -299,6 +299,60 @@ TEST_F(Graphics_, ClippingHidesPartsOfALineButNeverMovesThem) {
     }
 }
 
+// A batch of lines puts the same pixels on the screen as DrawLine does line
+// by line, in a clipped view, and charges the clock the same in total.
+TEST(GraphicsLineBatch, DrawsAndChargesAsDrawLineDoes) {
+    // View coordinates of a view at (100, 50) clipped to 100x100: across,
+    // down, a point, slanted, over each edge of the clip box, wholly outside
+    // it, and far enough off that a coordinate would wrap in 16 bits.
+    const LineCase cases[] = {
+        {10, 10, 14, 10},   {14, 20, 10, 20},  {10, 30, 10, 33},      {12, 36, 12, 33},
+        {50, 50, 50, 50},   {20, 20, 27, 23},  {30, 30, 27, 39},      {-3, 40, 3, 40},
+        {96, 41, 104, 41},  {5, -2, 5, 2},     {6, 97, 6, 103},       {-10, 60, -2, 60},
+        {40, 100, 40, 80},  {-1, -1, -1, -1},  {100, 10, 100, 10},    {95, 95, 105, 102},
+        {-90, 5, 5, 5},     {32767, 5, 30, 5}, {7, -32768, 7, 32767}, {-5, -5, 200, 300},
+        {100, 20, 100, 25}, {-1, 20, -1, 25},  {20, -1, 25, -1},      {20, 100, 25, 100},
+    };
+    struct Outcome {
+        std::vector<uint8_t> frame;
+        uint64_t charged;
+    };
+    const auto draw = [&](bool batched) {
+        StartPacedTestMachine();
+        int16_t driver = EgaDriver, mode = EgaHighMode;
+        OpenGraphics(driver, mode);
+        SetViewArea(100, 50, 199, 149, true);
+        SetDrawColor(12);
+        const uint64_t start = VirtualNanoseconds();
+        // Several times over, so the batch charges part way as well as at its end.
+        for (int round = 0; round < 3; ++round) {
+            if (batched) {
+                LineBatch batch;
+                for (const LineCase& c : cases)
+                    batch.Line(static_cast<int16_t>(c.x1), static_cast<int16_t>(c.y1),
+                               static_cast<int16_t>(c.x2), static_cast<int16_t>(c.y2));
+            } else {
+                for (const LineCase& c : cases)
+                    DrawLine(static_cast<int16_t>(c.x1), static_cast<int16_t>(c.y1),
+                             static_cast<int16_t>(c.x2), static_cast<int16_t>(c.y2));
+            }
+        }
+        const uint8_t* frame = &TheMachine().frame[0][0];
+        Outcome outcome{{frame, frame + sizeof TheMachine().frame}, 0};
+        // A fill of the whole screen costs enough to hand the clock all
+        // that is still held back.
+        SetViewArea(0, 0, 639, 349, true);
+        FillBar(0, 0, 639, 349);
+        outcome.charged = VirtualNanoseconds() - start;
+        return outcome;
+    };
+    const Outcome lineByLine = draw(false);
+    const Outcome batched = draw(true);
+    EXPECT_EQ(batched.frame, lineByLine.frame);
+    EXPECT_EQ(batched.charged, lineByLine.charged);
+    EXPECT_GT(std::count(lineByLine.frame.begin(), lineByLine.frame.end(), 12), 100);
+}
+
 TEST_F(Graphics_, ThePenFollowsTheLinesThatMoveIt) {
     MovePen(10, 10);
     DrawLineTo(20, 10);

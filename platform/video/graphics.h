@@ -1,6 +1,7 @@
 // The 640x350 16-colour graphics surface on the machine's frame buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -93,6 +94,62 @@ void DrawLineTo(int16_t x, int16_t y);
 void DrawLineBy(int16_t dx, int16_t dy);
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawRectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// Many short lines in the draw colour, as a figure's generation draws them.
+// The screen, the view, the clip box and the colour are looked up once when
+// the batch starts; a line straight across or down is filled here, inline,
+// and any other goes the way DrawLine's does. The clock is charged for a
+// run of lines at a time and at the end, the same in total as line by line.
+// Nothing else may draw or move the view while a batch is open.
+class LineBatch {
+  public:
+    LineBatch();
+    ~LineBatch() { Charge(); }
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+
+    // As DrawLine, in view coordinates; the pen does not move. Forced into
+    // the caller's loop, where the batch's fields stay in registers.
+    [[gnu::always_inline]] void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        if (frame_ == nullptr) return;
+        const int sx1 = originX_ + x1, sy1 = originY_ + y1;
+        const int sx2 = originX_ + x2, sy2 = originY_ + y2;
+        const bool across = sy1 == sy2;
+        if (across || sx1 == sx2) {
+            // Across and down are one loop with a stride of their own: the
+            // tips of a figure head every way, so a branch on the direction
+            // would be guessed wrong half the time.
+            const int from = across ? std::min(sx1, sx2) : std::min(sy1, sy2);
+            const int to = across ? std::max(sx1, sx2) : std::max(sy1, sy2);
+            const int at = across ? sy1 : sx1;
+            const int first = std::max(from, across ? left_ : top_);
+            const int last = std::min(to, across ? right_ : bottom_);
+            const bool shown = at >= (across ? top_ : left_) && at <= (across ? bottom_ : right_);
+            if (shown && first <= last) {
+                const int stride = across ? 1 : GraphicsWidth;
+                FramePixel* pixel =
+                    frame_ + (across ? at * GraphicsWidth + first : first * GraphicsWidth + at);
+                for (int i = first; i <= last; ++i, pixel += stride)
+                    *pixel = colour_;
+                pixels_ += static_cast<uint32_t>(last - first + 1);
+            }
+        } else {
+            Slanted(sx1, sy1, sx2, sy2);
+        }
+        if (++lines_ == LinesPerCharge) Charge();
+    }
+
+  private:
+    static constexpr uint32_t LinesPerCharge = 32;
+    void Slanted(int x1, int y1, int x2, int y2);
+    void Charge();
+
+    FramePixel* frame_ = nullptr; // nullptr while no screen is open
+    int originX_ = 0, originY_ = 0;
+    int left_ = 0, top_ = 0, right_ = -1, bottom_ = -1; // the clip box
+    FramePixel colour_{};
+    uint32_t lines_ = 0, pixels_ = 0; // not yet charged
+};
 void SetBarFill(uint16_t pattern, uint16_t n); // pattern 1 = solid
 void FillBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 

@@ -107,6 +107,31 @@ void DrawRectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Line(*m, x1, y2, x1, y1);
 }
 
+LineBatch::LineBatch() {
+    Machine* m = Screen();
+    if (m == nullptr) return;
+    frame_ = reinterpret_cast<FramePixel*>(&m->frame[0][0]);
+    originX_ = graphics.view.left;
+    originY_ = graphics.view.top;
+    left_ = graphics.clipBox.left;
+    top_ = graphics.clipBox.top;
+    right_ = graphics.clipBox.right;
+    bottom_ = graphics.clipBox.bottom;
+    colour_ = static_cast<FramePixel>(graphics.drawColour);
+}
+
+void LineBatch::Slanted(int x1, int y1, int x2, int y2) {
+    Machine& m = *graphics.machine;
+    pixels_ += static_cast<uint32_t>(RasterLine(m, x1, y1, x2, y2, static_cast<uint8_t>(colour_)));
+}
+
+void LineBatch::Charge() {
+    if (lines_ == 0) return;
+    ::Charge(cost.lineSetUp * lines_ + cost.linePixel * static_cast<uint64_t>(pixels_));
+    lines_ = 0;
+    pixels_ = 0;
+}
+
 void SetBarFill(uint16_t pattern, uint16_t n) {
     // Only the empty and the solid fill are built in; asking for a pattern
     // we do not have is refused rather than drawn as something else.
