@@ -40,9 +40,10 @@ for (const name of ["index.html", "page.js", "vpcdisk.js", "vpcdisk.wasm", "vpcd
 }
 console.log(`bytes transferred: ${raw} raw, ${gzip} gzip -9`);
 
-// Frostlin's default figure, unthrottled: native and page alternated, best of three.
+// Frostlin's default figure, unthrottled: native and page alternated, best
+// of five (the machine may be shared: the best run is the least disturbed).
 const native = [], inPage = [];
-for (let i = 0; i < 3; ++i) {
+for (let i = 0; i < 5; ++i) {
   const out = execFileSync(frostbench, ["--benchmark_filter=BM_DefaultFigure$", "--benchmark_min_time=5",
                                         "--benchmark_format=json"], { env: { ...process.env, VPC_SEED: "1987" } });
   native.push(JSON.parse(out).benchmarks[0].items_per_second);
@@ -84,6 +85,10 @@ const before = await busy();
 await sleep(10000);
 const after = await busy();
 console.log(`CPU while Tessarin's menu waits: ${((after - before) / 10 * 100).toFixed(2)}% of one core (main thread busy ${((after - before) * 1000).toFixed(0)} ms in 10 s)`);
+
+// The closing lines, one figure each, for scripts that compare runs.
+console.log(`PageBytes ${raw}`);
+console.log(`PageFrostlinRatio ${(bestPage / bestNative).toFixed(3)}`);
 
 await browser.close();
 server.close();
