@@ -8,9 +8,6 @@
 
 namespace window_inner {
 
-// Whether a frame went out: a composition that looks as the last one did (a
-// cursor blinking in black on black) sends nothing unless the window must be
-// drawn again anyway.
 namespace {
 
 // Sharp's blown-up picture for a viewport, made anew when the size changes;
