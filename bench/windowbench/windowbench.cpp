@@ -11,7 +11,7 @@
 //            CPU per presented frame, the renderer and the window's size
 // usage: windowbench [SECONDS]
 // SDL_RENDER_DRIVER set (opengl, software) measures that renderer instead
-// of the one the window chooses.
+// of the one the window chooses; VPC_SCALE set, that scale.
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,7 +48,10 @@ Program Start(XServer& server, const std::string& path, const std::vector<std::s
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=")) continue;
+        // VPC_SCALE passes, to measure each scale.
+        if ((entry.starts_with("VPC_") && !entry.starts_with("VPC_SCALE=")) ||
+            entry.starts_with("DISPLAY="))
+            continue;
         env.push_back(entry);
     }
     env.push_back("DISPLAY=" + DisplayName(server));
