@@ -1,7 +1,9 @@
 // windowbench: what the window front end costs, measured on an X server of
 // its own (Xvfb, drawing through the software renderer it offers):
-//   idle     a menu on screen for SECONDS (default 10): the CPU of the whole
-//            program and of the front end's threads
+//   idle     a blinking cursor (Frostlin's title), then a menu, on screen for
+//            SECONDS (default 10) each: the CPU of the whole program and of
+//            the front end's threads, the peak resident memory (VmHWM) and
+//            the threads
 //   keys     keys typed through XTEST: the delay from the key to the first
 //            frame that shows it (the window's own trace, and as seen from
 //            outside, polling the window's picture)
@@ -9,7 +11,7 @@
 //            CPU per presented frame, the renderer and the window's size
 // usage: windowbench [SECONDS]
 // SDL_RENDER_DRIVER set (opengl, software) measures that renderer instead
-// of the one the window chooses.
+// of the one the window chooses; VPC_SCALE set, that scale.
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,7 +48,10 @@ Program Start(XServer& server, const std::string& path, const std::vector<std::s
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.starts_with("VPC_") || entry.starts_with("DISPLAY=")) continue;
+        // VPC_SCALE passes, to measure each scale.
+        if ((entry.starts_with("VPC_") && !entry.starts_with("VPC_SCALE=")) ||
+            entry.starts_with("DISPLAY="))
+            continue;
         env.push_back(entry);
     }
     env.push_back("DISPLAY=" + DisplayName(server));
@@ -128,6 +133,22 @@ std::map<std::string, double> ReadTrace(const fs::path& path) {
     return values;
 }
 
+// The numbers of /proc/PID/status (VmHWM in kB, Threads).
+std::map<std::string, double> StatusOf(pid_t pid) {
+    std::map<std::string, double> values;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        try {
+            values[line.substr(0, colon)] = std::stod(line.substr(colon + 1));
+        } catch (const std::exception&) {
+        }
+    }
+    return values;
+}
+
 bool Changed(XServer& server, unsigned long window, const WindowPicture& before) {
     const WindowPicture now = CaptureWindow(server, window);
     return now.width == before.width && now.rgb != before.rgb;
@@ -147,32 +168,41 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string frostlin = std::string(BuildDiskDirectory()) + "/FROSTLIN.EXE";
 
-    // Idle: Frostlin's customization menu waits for a key.
-    {
-        Program p = Start(server, frostlin, {"VPC_WINDOW_TRACE=" + (dir / "idle").string()});
+    // Idle: Frostlin's title with its blinking cursor, then its
+    // customization menu, each waiting for a key.
+    for (const bool menu : {false, true}) {
+        const std::string name = menu ? "idle_menu" : "idle_cursor";
+        Program p = Start(server, frostlin, {"VPC_WINDOW_TRACE=" + (dir / name).string()});
         if (p.window == 0) {
             std::fprintf(stderr, "windowbench: Frostlin's window did not appear\n");
             return 1;
         }
-        PressKeys(server, {XK_c});
+        if (menu) PressKeys(server, {XK_c});
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const CpuTimes before = CpuOf(p.pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         const CpuTimes after = CpuOf(p.pid);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const std::map<std::string, double> status = StatusOf(p.pid);
         kill(p.pid, SIGTERM);
         EndOf(p, 10000);
-        const auto trace = ReadTrace(dir / "idle");
-        std::printf("idle_menu_seconds %.1f\n", wall);
-        std::printf("idle_frames_presented_whole_run %.0f\n",
-                    trace.count("window_frames_presented") ? trace.at("window_frames_presented")
-                                                           : -1.0);
-        std::printf("idle_looks_whole_run %.0f\n",
-                    trace.count("window_looks") ? trace.at("window_looks") : -1.0);
-        std::printf("idle_cpu_percent %.2f\n", 100 * (after.Total() - before.Total()) / wall);
-        std::printf("idle_front_end_cpu_percent %.2f\n",
+        const auto trace = ReadTrace(dir / name);
+        const auto value = [&trace](const char* key) {
+            return trace.count(key) ? trace.at(key) : -1.0;
+        };
+        std::printf("%s_seconds %.1f\n", name.c_str(), wall);
+        std::printf("%s_frames_presented_whole_run %.0f\n", name.c_str(),
+                    value("window_frames_presented"));
+        std::printf("%s_looks_whole_run %.0f\n", name.c_str(), value("window_looks"));
+        std::printf("%s_cpu_percent %.2f\n", name.c_str(),
+                    100 * (after.Total() - before.Total()) / wall);
+        std::printf("%s_front_end_cpu_percent %.2f\n", name.c_str(),
                     100 * (after.frontEnd - before.frontEnd) / wall);
+        std::printf("%s_vmhwm_kb %.0f\n", name.c_str(),
+                    status.count("VmHWM") ? status.at("VmHWM") : -1.0);
+        std::printf("%s_threads %.0f\n", name.c_str(),
+                    status.count("Threads") ? status.at("Threads") : -1.0);
     }
 
     // Keys: each key changes the probe's screen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 
 #include "platform/base/adapter_look.h"
@@ -130,6 +131,51 @@ WindowViewport ViewportFor(int width, int height, WindowScale scale) {
 WindowSize SharpPrescaleFor(const WindowViewport& v) {
     return {GraphicsWidth * std::max(1, (v.width + GraphicsWidth - 1) / GraphicsWidth),
             GraphicsHeight * std::max(1, (v.height + GraphicsHeight - 1) / GraphicsHeight)};
+}
+
+namespace {
+
+// Source rows per block and window rows per block for a scaling step of
+// from rows to to rows, or false when a block's start would not fall on
+// the scaler's own positions: SDL steps through the source in 16.16 fixed
+// point, exact only where the ratio's step is, or for a whole blow-up.
+bool BlocksOf(int from, int to, bool wholeBlowUpExact, int& fromRows, int& toRows) {
+    if (from <= 0 || to <= 0) return false;
+    const bool exactStep = (static_cast<int64_t>(from) << 16) % to == 0;
+    if (!exactStep && !(wholeBlowUpExact && to % from == 0)) return false;
+    const int g = std::gcd(from, to);
+    fromRows = from / g;
+    toRows = to / g;
+    return true;
+}
+
+int CeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+} // namespace
+
+bool WindowBandFor(const WindowViewport& v, bool sharpStep, const WindowSize& sharp, int first,
+                   int last, WindowBand& band) {
+    if (first < 0 || last >= GraphicsHeight || first > last) return false;
+    int fromRows = 0, toRows = 0;
+    if (!sharpStep) {
+        if (!BlocksOf(GraphicsHeight, v.height, true, fromRows, toRows)) return false;
+        const int b0 = first / fromRows, b1 = CeilDiv(last + 1, fromRows);
+        band = {b0 * fromRows, b1 * fromRows, 0, 0, b0 * toRows, b1 * toRows};
+        return true;
+    }
+    if (sharp.height % GraphicsHeight != 0) return false;
+    const int whole = sharp.height / GraphicsHeight;
+    if (!BlocksOf(sharp.height, v.height, false, fromRows, toRows)) return false;
+    const int b0 = first * whole / fromRows, b1 = CeilDiv((last + 1) * whole, fromRows);
+    band.sharpFirst = b0 * fromRows;
+    band.sharpEnd = b1 * fromRows;
+    band.screenFirst = band.sharpFirst / whole;
+    band.screenEnd = CeilDiv(band.sharpEnd, whole);
+    band.windowFirst = b0 * toRows;
+    band.windowEnd = b1 * toRows;
+    return true;
 }
 
 WindowSize FirstWindowSize(int desktopWidth, int desktopHeight, int frameHeight) {

@@ -60,6 +60,21 @@ struct WindowSize {
 };
 WindowSize SharpPrescaleFor(const WindowViewport& viewport);
 
+// What to draw again when only the screen's rows [first, last] changed, the
+// rest of the window staying as it was drawn: whole blocks of rows that map
+// onto whole rows of the window, so each scaling step lands on the very
+// pixels drawing the whole picture gives. Sharp's smoothing blends a row
+// with the next, so its band is widened to such blocks of the blown-up
+// picture. False where no such band exists (the steps' ratio falls between
+// the scaler's fixed-point steps): the whole picture is drawn then.
+struct WindowBand {
+    int screenFirst, screenEnd; // screen rows to blow up again (Sharp) or to scale
+    int sharpFirst, sharpEnd;   // rows of the blown-up picture to smooth, Sharp
+    int windowFirst, windowEnd; // viewport rows these land on
+};
+bool WindowBandFor(const WindowViewport& viewport, bool sharpStep, const WindowSize& sharp,
+                   int first, int last, WindowBand& band);
+
 // The first window: 4:3, the biggest whole multiple of 640x480 that fits in
 // the usable desktop with its frame's height (title bar and borders) above
 // and below, else the biggest 4:3 size that fits. A title bar off the

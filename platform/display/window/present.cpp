@@ -8,17 +8,85 @@
 
 namespace window_inner {
 
+namespace {
+
+// Sharp's blown-up picture for a viewport, made anew when the size changes;
+// null without render targets.
+void KeepSharpTexture(Presenter& p, const WindowViewport& v) {
+    const SdlFunctions& sdl = Sdl();
+    const WindowSize sharp = SharpPrescaleFor(v);
+    if (sdl.RenderTargetSupported(p.renderer) &&
+        (p.sharp == nullptr || p.sharpWidth != sharp.width || p.sharpHeight != sharp.height)) {
+        if (p.sharp) sdl.DestroyTexture(p.sharp);
+        p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    sharp.width, sharp.height);
+        if (p.sharp) {
+            sdl.SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
+            sdl.SetTextureBlendMode(p.sharp, SDL_BLENDMODE_NONE);
+        }
+        p.sharpWidth = sharp.width;
+        p.sharpHeight = sharp.height;
+    }
+}
+
+} // namespace
+
+bool DrawWhole(Presenter& p, const WindowViewport& v) {
+    const SdlFunctions& sdl = Sdl();
+    const SDL_Rect to{v.x, v.y, v.width, v.height};
+    sdl.SetRenderTarget(p.renderer, nullptr);
+    sdl.SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    sdl.RenderClear(p.renderer);
+    // Straight smoothing of 350 lines to the window's height would blur
+    // every row: the screen is first blown up by whole pixels, and only
+    // that is smoothed down to size, so a row blends with the next in one
+    // window row at most. Without render targets the rows are repeated
+    // instead, as for integer scaling.
+    if (p.settings.scale == WindowScale::Sharp) KeepSharpTexture(p, v);
+    if (p.settings.scale == WindowScale::Sharp && p.sharp != nullptr &&
+        sdl.SetRenderTarget(p.renderer, p.sharp) == 0) {
+        sdl.RenderCopy(p.renderer, p.screen, nullptr, nullptr);
+        sdl.SetRenderTarget(p.renderer, nullptr);
+        sdl.RenderCopy(p.renderer, p.sharp, nullptr, &to);
+        return true;
+    }
+    sdl.RenderCopy(p.renderer, p.screen, nullptr, &to);
+    return false;
+}
+
+bool DrawBand(Presenter& p, const WindowViewport& v, int first, int last, SDL_Rect& drawn) {
+    const SdlFunctions& sdl = Sdl();
+    WindowBand band{};
+    if (!WindowBandFor(v, p.drawnSharp, {p.sharpWidth, p.sharpHeight}, first, last, band))
+        return false;
+    drawn = {v.x, v.y + band.windowFirst, v.width, band.windowEnd - band.windowFirst};
+    if (!p.drawnSharp) {
+        const SDL_Rect from{0, band.screenFirst, GraphicsWidth, band.screenEnd - band.screenFirst};
+        return sdl.RenderCopy(p.renderer, p.screen, &from, &drawn) == 0;
+    }
+    if (sdl.SetRenderTarget(p.renderer, p.sharp) != 0) return false;
+    const int whole = p.sharpHeight / GraphicsHeight;
+    const SDL_Rect screenRows{0, band.screenFirst, GraphicsWidth,
+                              band.screenEnd - band.screenFirst};
+    const SDL_Rect sharpRows{0, band.screenFirst * whole, p.sharpWidth,
+                             (band.screenEnd - band.screenFirst) * whole};
+    sdl.RenderCopy(p.renderer, p.screen, &screenRows, &sharpRows);
+    sdl.SetRenderTarget(p.renderer, nullptr);
+    const SDL_Rect smoothed{0, band.sharpFirst, p.sharpWidth, band.sharpEnd - band.sharpFirst};
+    return sdl.RenderCopy(p.renderer, p.sharp, &smoothed, &drawn) == 0;
+}
+
 // Whether a frame went out: a composition that looks as the last one did (a
 // cursor blinking in black on black) sends nothing unless the window must be
 // drawn again anyway.
 bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
     const SdlFunctions& sdl = Sdl();
     if (p.window == nullptr) return false;
+    // Only the rows that changed go to the texture: a figure growing
+    // changes a few rows a frame.
+    int first = 0, last = GraphicsHeight - 1;
     if (composeAgain) {
         ComposeWindowScreen(p.shown, p.phase, p.next.data());
-        // Only the rows that changed go to the texture: a figure growing
-        // changes a few rows a frame.
-        int first = 0, last = GraphicsHeight - 1;
         if (p.textureValid) {
             const auto row = [&p](int y) {
                 return std::memcmp(&p.next[y * GraphicsWidth], &p.pixels[y * GraphicsWidth],
@@ -45,39 +113,25 @@ bool Present(Presenter& p, bool composeAgain, bool drawAgain) {
     p.trace.width = width;
     p.trace.height = height;
     const WindowViewport v = ViewportFor(width, height, p.settings.scale);
-    const SDL_Rect to{v.x, v.y, v.width, v.height};
-    sdl.SetRenderTarget(p.renderer, nullptr);
-    sdl.SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    sdl.RenderClear(p.renderer);
-    if (p.settings.scale == WindowScale::Sharp) {
-        // Straight smoothing of 350 lines to the window's height would blur
-        // every row: the screen is first blown up by whole pixels, and only
-        // that is smoothed down to size, so a row blends with the next in
-        // one window row at most. Without render targets the rows are
-        // repeated instead, as for integer scaling.
-        const WindowSize sharp = SharpPrescaleFor(v);
-        if (sdl.RenderTargetSupported(p.renderer) &&
-            (p.sharp == nullptr || p.sharpWidth != sharp.width || p.sharpHeight != sharp.height)) {
-            if (p.sharp) sdl.DestroyTexture(p.sharp);
-            p.sharp = sdl.CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_TARGET, sharp.width, sharp.height);
-            if (p.sharp) {
-                sdl.SetTextureScaleMode(p.sharp, SDL_ScaleModeLinear);
-                sdl.SetTextureBlendMode(p.sharp, SDL_BLENDMODE_NONE);
-            }
-            p.sharpWidth = sharp.width;
-            p.sharpHeight = sharp.height;
-        }
-    }
-    if (p.settings.scale == WindowScale::Sharp && p.sharp != nullptr &&
-        sdl.SetRenderTarget(p.renderer, p.sharp) == 0) {
-        sdl.RenderCopy(p.renderer, p.screen, nullptr, nullptr);
-        sdl.SetRenderTarget(p.renderer, nullptr);
-        sdl.RenderCopy(p.renderer, p.sharp, nullptr, &to);
+    // SDL's software renderer draws into the window's own surface, which
+    // keeps what was drawn: a cursor's blink or a digit draws and sends the
+    // rows it changed, not the whole window (GL's back buffer keeps
+    // nothing from one frame to the next).
+    SDL_Rect band{};
+    const bool onlyBand = composeAgain && !drawAgain && first != GraphicsHeight &&
+                          p.trace.softwareRenderer && p.drawnValid && p.drawnWidth == width &&
+                          p.drawnHeight == height && (first > 0 || last < GraphicsHeight - 1) &&
+                          DrawBand(p, v, first, last, band);
+    if (onlyBand) {
+        sdl.RenderFlush(p.renderer);
+        if (sdl.UpdateWindowSurfaceRects(p.window, &band, 1) != 0) sdl.RenderPresent(p.renderer);
     } else {
-        sdl.RenderCopy(p.renderer, p.screen, nullptr, &to);
+        p.drawnSharp = DrawWhole(p, v);
+        sdl.RenderPresent(p.renderer);
+        p.drawnValid = true;
+        p.drawnWidth = width;
+        p.drawnHeight = height;
     }
-    sdl.RenderPresent(p.renderer);
     ++p.trace.framesPresented;
     return true;
 }

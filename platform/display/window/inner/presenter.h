@@ -44,6 +44,11 @@ struct Presenter {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(GraphicsWidth * GraphicsHeight);
     std::vector<uint32_t> next = std::vector<uint32_t>(GraphicsWidth * GraphicsHeight);
     bool textureValid = false; // the texture holds pixels
+    // What the window holds from the last whole frame drawn: its size and
+    // whether Sharp's blown-up picture was drawn through.
+    bool drawnValid = false;
+    int drawnWidth = 0, drawnHeight = 0;
+    bool drawnSharp = false;
     // A key just went in: the machine is looked at every few milliseconds
     // until its effect shows, so the answer is on screen within the frame.
     Clock::time_point keyWatchUntil{};
@@ -66,6 +71,13 @@ struct Presenter {
 };
 
 // Presenting.
+// The whole window: black around the picture, the picture scaled into its
+// viewport. Whether Sharp's blown-up picture was drawn through.
+bool DrawWhole(Presenter& p, const WindowViewport& v);
+// Only the band the screen's changed rows [first, last] land on (drawn),
+// over what the renderer holds from the frame before; false where no band
+// gives the whole picture's pixels.
+bool DrawBand(Presenter& p, const WindowViewport& v, int first, int last, SDL_Rect& drawn);
 bool Present(Presenter& p, bool composeAgain, bool drawAgain);
 bool LookAtMachine(Presenter& p, uint64_t frameNumber, bool& composeAgain);
 

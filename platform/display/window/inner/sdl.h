@@ -45,6 +45,8 @@
     X(SetRenderDrawColor)                                                                          \
     X(RenderClear)                                                                                 \
     X(RenderCopy)                                                                                  \
+    X(RenderFlush)                                                                                 \
+    X(UpdateWindowSurfaceRects)                                                                    \
     X(RenderPresent)                                                                               \
     X(CreateTexture)                                                                               \
     X(DestroyTexture)                                                                              \
