@@ -244,14 +244,16 @@ void StartWalkerTable() {
 // ring's index and the generator are locals for the run and go back when it
 // ends: read from their globals, they would be loaded again after every key
 // poll and pixel. A bounded run counts a plot for each walker it steps and
-// ends after the cycle that reaches limit.
-template <bool Bounded> void RunGeneralLoop(int16_t limit) {
+// ends after the cycle that reaches limit. FixedSteps, where not 0, is the
+// step count the settings hold, known to the compiler: the usual one or two
+// steps then cost no loop around them.
+template <bool Bounded, int16_t FixedSteps> void RunGeneralLoop(int16_t limit) {
     StartWalkerTable();
     if constexpr (Bounded) ClearEchoRing();
     const VortleSettings& settings = Vortle.settings;
     const int16_t count = WalkersInRun(settings);
     const int16_t echo = EchoInRun(settings);
-    const int16_t steps = settings.StepCount;
+    const int16_t steps = FixedSteps > 0 ? FixedSteps : settings.StepCount;
     const StepSettings s = StepSettingsOf(settings);
     // A wait of no milliseconds shows nothing; it would only cost a call
     // into the host every cycle.
@@ -266,10 +268,13 @@ template <bool Bounded> void RunGeneralLoop(int16_t limit) {
     do {
         ++cycles;
         for (int16_t i = 0; i < count; ++i) {
-            Walker& w = walkers[i];
+            // A copy in registers for its steps: stepped in the table, each
+            // step would wait for the last one's stores to reach its loads.
+            Walker w = walkers[i];
             if constexpr (Bounded) ++plots;
             for (int16_t n = 0; n < steps; ++n)
                 StepWith(w, s, random);
+            walkers[i] = w;
             PlotMirrored(w);
             EchoWith(w, echo, index);
         }
@@ -285,7 +290,14 @@ template <bool Bounded> void RunGeneralLoop(int16_t limit) {
 } // namespace
 
 void RunGeneral() {
-    RunGeneralLoop<false>(0);
+    switch (Vortle.settings.StepCount) {
+    case 1:
+        return RunGeneralLoop<false, 1>(0);
+    case 2:
+        return RunGeneralLoop<false, 2>(0);
+    default:
+        return RunGeneralLoop<false, 0>(0);
+    }
 }
 
 void RunChosenVariant() {
@@ -304,5 +316,5 @@ void RunChosenVariant() {
 }
 
 void RunBounded(int16_t limit) {
-    RunGeneralLoop<true>(limit);
+    RunGeneralLoop<true, 0>(limit);
 }
