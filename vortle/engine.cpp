@@ -48,19 +48,17 @@ VORTLE_HOT void EchoWith(const Walker& w, int16_t echo, int16_t& index) {
 // A coin toss picks which component turns: on 1 DX draws from -2..2, on 0
 // DY from -1..1. Taken as a branch it would be mispredicted every other
 // step, so the toss sizes the second draw and masks pick where it lands:
-// the same two draws in the same order as the branch would make.
+// the same two draws in the same order as the branch would make. (The
+// compiler makes the masks masks or conditional moves; an empty asm that
+// pinned them as masks measured slower with two walkers.)
 VORTLE_HOT void PickDirection(Walker& walker, RandomState& random) {
     do {
         const int16_t turnsX = static_cast<int16_t>(RandomBelow(random, 2));
         const int16_t mask = static_cast<int16_t>(-turnsX);
         const int16_t value =
             Draw(random, static_cast<uint16_t>(3 + 2 * turnsX), static_cast<int16_t>(-1 - turnsX));
-        int16_t dx = static_cast<int16_t>((value & mask) | (walker.DX & ~mask));
-        int16_t dy = static_cast<int16_t>((walker.DY & mask) | (value & ~mask));
-#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
-        // Keeps the compiler from turning the masks back into a branch.
-        asm("" : "+r"(dx), "+r"(dy));
-#endif
+        const int16_t dx = static_cast<int16_t>((value & mask) | (walker.DX & ~mask));
+        const int16_t dy = static_cast<int16_t>((walker.DY & mask) | (value & ~mask));
         walker.DX = dx;
         walker.DY = dy;
     } while (__builtin_expect(!Moves(walker), 0));
