@@ -45,13 +45,23 @@ VORTLE_HOT void EchoWith(const Walker& w, int16_t echo, int16_t& index) {
     if (index > echo) index = 1;
 }
 
+// A coin toss picks which component turns: on 1 DX draws from -2..2, on 0
+// DY from -1..1. Taken as a branch it would be mispredicted every other
+// step, so the toss sizes the second draw and masks pick where it lands:
+// the same two draws in the same order as the branch would make. (The
+// compiler makes the masks masks or conditional moves; an empty asm that
+// pinned them as masks measured slower with two walkers.)
 VORTLE_HOT void PickDirection(Walker& walker, RandomState& random) {
     do {
-        if (RandomBelow(random, 2) == 1)
-            walker.DX = Draw(random, 5, -2);
-        else
-            walker.DY = Draw(random, 3, -1);
-    } while (!Moves(walker));
+        const int16_t turnsX = static_cast<int16_t>(RandomBelow(random, 2));
+        const int16_t mask = static_cast<int16_t>(-turnsX);
+        const int16_t value =
+            Draw(random, static_cast<uint16_t>(3 + 2 * turnsX), static_cast<int16_t>(-1 - turnsX));
+        const int16_t dx = static_cast<int16_t>((value & mask) | (walker.DX & ~mask));
+        const int16_t dy = static_cast<int16_t>((walker.DY & mask) | (value & ~mask));
+        walker.DX = dx;
+        walker.DY = dy;
+    } while (__builtin_expect(!Moves(walker), 0));
 }
 
 VORTLE_HOT int16_t PickColor(RandomState& random) {
@@ -221,43 +231,71 @@ void RunTwoWalkersTwoSteps() {
 
 namespace {
 
-// One cycle of the general run, read afresh from the settings each time.
-VORTLE_HOT void GeneralCycle(RandomState& random, int32_t* plots) {
-    const VortleSettings& s = Vortle.settings;
-    const int16_t walkers = WalkersInRun(s);
-    const int16_t echo = EchoInRun(s);
-    const StepSettings step = StepSettingsOf(s);
-    for (int16_t i = 1; i <= walkers; ++i) {
-        Walker& w = Vortle.WalkerTable[i];
-        if (plots != nullptr) ++*plots;
-        for (int16_t n = 1; n <= s.StepCount; ++n)
-            StepWith(w, step, random);
-        PlotMirrored(w);
-        EchoWith(w, echo, Vortle.EchoIndex);
-    }
-    // A wait of no milliseconds shows nothing; it would only cost a call
-    // into the host every cycle.
-    if (Unsigned(s.DelayFactor) != 0) WaitMilliseconds(Unsigned(s.DelayFactor));
-}
-
 void StartWalkerTable() {
     const int16_t walkers = WalkersInRun(Vortle.settings);
     for (int16_t i = 1; i <= walkers; ++i)
         StartWalker(Vortle.WalkerTable[i]);
 }
 
-} // namespace
-
-void RunGeneral() {
+// The general run and the bounded one: any count of walkers and steps, and
+// the delay after every cycle. As in RunFast, the settings, the walkers, the
+// ring's index and the generator are locals for the run and go back when it
+// ends: read from their globals, they would be loaded again after every key
+// poll and pixel. A bounded run counts a plot for each walker it steps and
+// ends after the cycle that reaches limit. FixedSteps, where not 0, is the
+// step count the settings hold, known to the compiler: the usual one or two
+// steps then cost no loop around them.
+template <bool Bounded, int16_t FixedSteps> void RunGeneralLoop(int16_t limit) {
     StartWalkerTable();
+    if constexpr (Bounded) ClearEchoRing();
+    const VortleSettings& settings = Vortle.settings;
+    const int16_t count = WalkersInRun(settings);
+    const int16_t echo = EchoInRun(settings);
+    const int16_t steps = FixedSteps > 0 ? FixedSteps : settings.StepCount;
+    const StepSettings s = StepSettingsOf(settings);
+    // A wait of no milliseconds shows nothing; it would only cost a call
+    // into the host every cycle.
+    const uint16_t delay = Unsigned(settings.DelayFactor);
+    Walker walkers[WalkerTableSize];
+    for (int16_t i = 0; i < count; ++i)
+        walkers[i] = Vortle.WalkerTable[i + 1];
+    int32_t plots = 0;
     uint32_t cycles = 0;
+    int16_t index = Vortle.EchoIndex;
     RandomState random = TheRandomState;
     do {
         ++cycles;
-        GeneralCycle(random, nullptr);
-    } while (!KeyWaiting());
+        for (int16_t i = 0; i < count; ++i) {
+            // A copy in registers for its steps: stepped in the table, each
+            // step would wait for the last one's stores to reach its loads.
+            Walker w = walkers[i];
+            if constexpr (Bounded) ++plots;
+            for (int16_t n = 0; n < steps; ++n)
+                StepWith(w, s, random);
+            walkers[i] = w;
+            PlotMirrored(w);
+            EchoWith(w, echo, index);
+        }
+        if (delay != 0) WaitMilliseconds(delay);
+    } while (!KeyWaiting() && (!Bounded || plots < limit));
     TheRandomState = random;
+    Vortle.EchoIndex = index;
     Vortle.CyclesRun = cycles;
+    for (int16_t i = 0; i < count; ++i)
+        Vortle.WalkerTable[i + 1] = walkers[i];
+}
+
+} // namespace
+
+void RunGeneral() {
+    switch (Vortle.settings.StepCount) {
+    case 1:
+        return RunGeneralLoop<false, 1>(0);
+    case 2:
+        return RunGeneralLoop<false, 2>(0);
+    default:
+        return RunGeneralLoop<false, 0>(0);
+    }
 }
 
 void RunChosenVariant() {
@@ -276,15 +314,5 @@ void RunChosenVariant() {
 }
 
 void RunBounded(int16_t limit) {
-    StartWalkerTable();
-    ClearEchoRing();
-    int32_t plots = 0;
-    uint32_t cycles = 0;
-    RandomState random = TheRandomState;
-    do {
-        ++cycles;
-        GeneralCycle(random, &plots);
-    } while (!KeyWaiting() && plots < limit);
-    TheRandomState = random;
-    Vortle.CyclesRun = cycles;
+    RunGeneralLoop<true, 0>(limit);
 }

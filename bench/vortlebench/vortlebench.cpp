@@ -3,6 +3,9 @@
 // with the generator inlined that writes the same 8 pixels a walker per cycle
 // into a plain 640x350 array and polls a key once per cycle; then the fast variants' settings run
 // by the general loop; then the pace at the default speed, as a user sees it.
+// Where it was built beside the hand-written walker kernel, each run
+// operation is also held against the kernel for the same walkers and steps,
+// the two run in turn.
 //
 //   vortlebench [SECONDS_PER_MEASUREMENT]
 //
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/base/keys.h"
@@ -177,6 +181,52 @@ void OpenScreen() {
     EnterGraphicsScreen();
 }
 
+#ifdef VORTLE_WALKER_KERNEL_PROGRAM
+// The kernel's cycles per second for about one measurement's time at the
+// engine's rate, or 0 when it cannot be run. It counts its own cycles and
+// time and prints both.
+double KernelRate(int walkers, int steps, double engineRate) {
+    const long cycles = std::max(1000L, static_cast<long>(engineRate * secondsEach));
+    const std::string command = std::string(VORTLE_WALKER_KERNEL_PROGRAM) + " " +
+                                std::to_string(cycles) + " " + std::to_string(walkers) + " " +
+                                std::to_string(steps);
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return 0;
+    long done = 0;
+    double seconds = 0;
+    const int fields =
+        std::fscanf(out, "walkers=%*d steps=%*d cycles=%ld seconds=%lf", &done, &seconds);
+    const int status = pclose(out);
+    if (fields != 2 || status != 0 || !(seconds > 0)) return 0;
+    return static_cast<double>(done) / seconds;
+}
+
+// Each run operation against the kernel: the best of a few turns of each,
+// taken in turn.
+void CompareWithKernel(const double* bestRates) {
+    std::printf("\nagainst the walker kernel (-O2), the same walkers and steps, best of %d turns "
+                "each\n",
+                Turns);
+    std::printf("%-24s %8s %6s %14s %14s %7s\n", "run", "walkers", "steps", "engine", "kernel",
+                "ratio");
+    for (const VariantCase& v : Variants) {
+        double engine = 0, kernel = 0;
+        for (int turn = 0; turn < Turns; ++turn) {
+            UseSettings(v.walkers, v.steps);
+            engine = std::max(engine, EngineRate(v.run));
+            kernel = std::max(kernel, KernelRate(v.walkers, v.steps, *bestRates));
+        }
+        ++bestRates;
+        if (kernel == 0) {
+            std::printf("%-24s the kernel did not run\n", v.name);
+            continue;
+        }
+        std::printf("%-24s %8d %6d %14.0f %14.0f %7.2f\n", v.name, v.walkers, v.steps, engine,
+                    kernel, engine / kernel);
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +269,9 @@ int main(int argc, char** argv) {
         std::printf("%-24s %14.0f   RunGeneral %14.0f   fast/general %5.2f\n", v.name, rates[i],
                     general, rates[i] / general);
     }
+#ifdef VORTLE_WALKER_KERNEL_PROGRAM
+    CompareWithKernel(rates);
+#endif
     ReturnToTextMode();
 
     // At the default speed the governor paces the machine as a period EGA PC.

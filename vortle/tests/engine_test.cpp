@@ -279,27 +279,33 @@ TEST_F(VortleEngine, EachRunTakesItsStepsAndPlotsBeforeItsRingUpdates) {
 
 TEST_F(VortleEngine, GeneralRunWalksTheTableWithItsDelay) {
     EnterGraphicsScreen();
-    Vortle.settings = {30000, 9999, 1, 3, 3, 1};
-    SeedRandomWith(5);
-    Walker expected[3];
-    for (Walker& w : expected)
-        StartWalker(w);
-    for (Walker& w : expected)
-        for (int s = 0; s < 3; ++s)
-            StepWalker(w);
-    const uint16_t nextDraw = RandomBelow(65535);
-    ClearEchoRing();
-    SeedRandomWith(5);
-    PushKey(KeyWordForCharacter(' '));
-    RunGeneral();
-    EXPECT_EQ(RandomBelow(65535), nextDraw);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Vortle.WalkerTable[i + 1].X, expected[i].X);
-        EXPECT_EQ(Vortle.WalkerTable[i + 1].Y, expected[i].Y);
-        EXPECT_EQ(Pixel(expected[i].X, expected[i].Y), expected[i].Color);
+    // One step and two take loops of their own: each count its own case.
+    for (const int16_t steps : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << steps << " steps");
+        ClearViewArea();
+        Vortle.settings = {30000, 9999, 1, 3, steps, 1};
+        SeedRandomWith(5);
+        Walker expected[3];
+        for (Walker& w : expected)
+            StartWalker(w);
+        for (Walker& w : expected)
+            for (int s = 0; s < steps; ++s)
+                StepWalker(w);
+        const uint16_t nextDraw = RandomBelow(65535);
+        ClearEchoRing();
+        SeedRandomWith(5);
+        PushKey(KeyWordForCharacter(' '));
+        RunGeneral();
+        EXPECT_EQ(RandomBelow(65535), nextDraw);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Vortle.WalkerTable[i + 1].X, expected[i].X);
+            EXPECT_EQ(Vortle.WalkerTable[i + 1].Y, expected[i].Y);
+            EXPECT_EQ(Pixel(expected[i].X, expected[i].Y), expected[i].Color);
+        }
+        EXPECT_EQ(Vortle.EchoIndex, 4);
+        EXPECT_TRUE(KeyWaiting()); // the key is left for the caller
+        ClearKeyboard();
     }
-    EXPECT_EQ(Vortle.EchoIndex, 4);
-    EXPECT_TRUE(KeyWaiting()); // the key is left for the caller
 }
 
 // The delay reaches WaitMilliseconds as an unsigned 16-bit number: a
