@@ -2,94 +2,21 @@
 //   node page_test.mjs WEB_DIR VPCRUN DISK_DIR PROBE_DIR
 // PROBE_DIR holds the tests' own module (web/tests/probe_page.cpp), served
 // under /probe/: Tessarin with the front ends' test program as PIPEWYN.EXE.
+// The tests of each topic are in a file NAME.tests.mjs beside this one,
+// run after these (sorted by name), each exporting `run(kit)`.
 // Each test prints one line, "web NAME: passed" or "web NAME: FAILED ...";
 // the exit code is the number that failed. Screens are compared with the
 // native build's (vpcrun --png on a headless machine) pixel for pixel.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { launchChromium, pngPixels, serve } from "./browser.mjs";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { Patience, Seed, differingPixels, press, screenshotPixels, sleep, startKit, type, waitForText,
+         waitUntilReading } from "./pagekit.mjs";
 
-const [webDir, vpcrun, diskDir, probeDir] = process.argv.slice(2).map(p => path.resolve(p));
-const Patience = 20000;
-const Seed = 1987;
+const kit = await startKit(process.argv.slice(2));
+if (!kit) process.exit(77);
+const { browser, origin, profile, diskDir, open, nativePixels, test } = kit;
 
-const { server, origin } = await serve({ "/probe/": probeDir, "/": webDir });
-let browser, profile;
-try {
-  ({ browser, profile } = await launchChromium());
-} catch (e) {
-  console.log("Web tests skipped: Chromium did not start: " + String(e.message).split("\n")[0]);
-  server.close();
-  process.exit(77);
-}
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-async function open(query = "", where = "") {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on("pageerror", e => page.errors.push(e.message));
-  await page.goto(origin + where + `?seed=${Seed}` + query);
-  await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
-  return page;
-}
-
-// Polled on a timer, not on frames: a tab behind another draws none.
-async function waitForText(page, text) {
-  await page.waitForFunction(t => Module.vpcScreenText().includes(t), { timeout: Patience, polling: 50 }, text);
-}
-// Typing only once the program reads, as the native drivers do: a program
-// may drop a key typed before it reads.
-async function waitUntilReading(page) {
-  await page.waitForFunction(() => Module.vpcReading(), { timeout: Patience, polling: 20 });
-}
-async function press(page, ...keys) {
-  for (const key of keys) {
-    await waitUntilReading(page);
-    await page.keyboard.press(key);
-  }
-}
-async function type(page, text) {
-  for (const c of text) await press(page, c === "\r" ? "Enter" : c);
-}
-
-// The F12 picture's pixels, RGBA.
-async function screenshotPixels(page) {
-  return pngPixels(page, await page.evaluate(() => Module.vpcScreenshotDataUrl()));
-}
-
-// The native build's picture after the same keys.
-async function nativePixels(page, program, script) {
-  const png = path.join(profile, "native.png");
-  execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],
-               { input: script.join("\n") + "\n", env: { ...process.env, VPC_DISK: diskDir, VPC_SEED: String(Seed) },
-                 stdio: ["pipe", "ignore", "pipe"] });
-  return pngPixels(page, "data:image/png;base64," + fs.readFileSync(png).toString("base64"));
-}
-
-function differingPixels(a, b) {
-  if (a.length !== b.length) return Infinity;
-  let differ = 0;
-  for (let i = 0; i < a.length; i += 4)
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differ;
-  return differ;
-}
-
-let failed = 0;
-async function test(name, body) {
-  let page = null;
-  try {
-    await body(p => (page = p));
-    if (page && page.errors.length) throw new Error("the page failed: " + page.errors.join("; "));
-    console.log(`web ${name}: passed`);
-  } catch (e) {
-    ++failed;
-    console.log(`web ${name}: FAILED ${e.message}`);
-  } finally {
-    if (page) await page.close();
-  }
-}
 
 await test("Tessarin's first screen is the native one", async keep => {
   const page = keep(await open());
@@ -674,7 +601,8 @@ await test("a bad URL setting is one clear line on the page", async keep => {
     throw new Error(`the line says "${line}"`);
 });
 
-await browser.close();
-server.close();
-fs.rmSync(profile, { recursive: true, force: true });
-process.exit(failed);
+const here = path.dirname(fileURLToPath(import.meta.url));
+for (const file of fs.readdirSync(here).filter(n => n.endsWith(".tests.mjs")).sort())
+  await (await import(pathToFileURL(path.join(here, file)).href)).run(kit);
+
+process.exit(await kit.finish());
