@@ -43,8 +43,8 @@ const char* const ProbeText = "Probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and
-// the terminal's description fixed whatever the caller's terminal is. An
-// entry of extra replaces the variable it names; a bare name unsets it.
+// the terminal's description and its locale fixed whatever the caller's
+// are. An entry of extra replaces the variable it names; a bare name unsets it.
 std::vector<std::string> TerminalEnvironment(const char* colorTerm,
                                              const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
@@ -61,7 +61,8 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
             entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD=") ||
             entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
             entry.starts_with("VPC_TERMINAL_GRAPHICS=") || entry.starts_with("TMUX=") ||
-            entry.starts_with("VPC_TERMINAL_COLOURS=") || replaced(entry))
+            entry.starts_with("VPC_TERMINAL_COLOURS=") || entry.starts_with("LC_ALL=") ||
+            replaced(entry))
             continue;
         env.push_back(entry);
     }
@@ -70,6 +71,7 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
     };
     add("VPC_DISPLAY=terminal");
     add("TERM=xterm-256color");
+    add("LC_ALL=C.UTF-8");
     if (colorTerm) add(std::string("COLORTERM=") + colorTerm);
     for (const std::string& x : extra)
         if (x.find('=') != std::string::npos) env.push_back(x);
