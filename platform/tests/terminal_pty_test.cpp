@@ -648,6 +648,67 @@ TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
     ASSERT_TRUE(program.WaitForEnd());
 }
 
+// In the C locale the terminal reads ASCII: the launcher's menu frame comes
+// through the line-drawing set, no byte is beyond ASCII, and the set is
+// switched out again before the shell's prompt.
+TEST(TerminalPty, InTheCLocaleFramesAreLineDrawingAndNoByteIsBeyondAscii) {
+    const std::string tessarin = Disk() + "/TESSARIN.EXE";
+    PtyProgram program;
+    program.extraEnvironment = {"LC_ALL=C"};
+    ASSERT_TRUE(program.Start(tessarin.c_str(), 80, 25));
+    // The first screen is sent once Tessarin waits for a key: Enter pulls its
+    // first menu down.
+    ASSERT_TRUE(program.ShowsSoon("Tessarin, the disk's launcher")) << program.output;
+    program.Type("\r");
+    ASSERT_TRUE(program.ShowsSoon("\u2502 Quit! \u2502")) << program.output;
+    const ScreenModel screen = program.Screen();
+    int row = 0;
+    while (screen.Row(row).find("Quit!") == std::string::npos)
+        ++row;
+    const std::size_t left = screen.Row(row - 1).find("\u250C");
+    ASSERT_NE(left, std::string::npos) << screen.Row(row - 1);
+    EXPECT_NE(screen.Row(row - 1).find("\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510"),
+              std::string::npos)
+        << screen.Row(row - 1);
+    EXPECT_NE(screen.Row(row + 1).find("\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2518"),
+              std::string::npos)
+        << screen.Row(row + 1);
+    program.Type("\r"); // Quit!
+    ASSERT_TRUE(program.WaitForEnd());
+    ExpectTerminalGivenBack(program);
+    for (std::size_t i = 0; i < program.output.size(); ++i)
+        ASSERT_LT(static_cast<unsigned char>(program.output[i]), 0x80) << "at " << i;
+    EXPECT_FALSE(program.Screen().lineDrawing) << "the shell reads ASCII again";
+}
+
+// Without UTF-8 a full block is a blank in its colour, and a picture is cells
+// of one colour each: still no byte beyond ASCII.
+TEST(TerminalPty, InTheCLocaleBlocksAndPicturesAreColouredCells) {
+    PtyProgram program;
+    program.extraEnvironment = {"LC_ALL=C"};
+    ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    const ScreenModel text = program.Screen();
+    EXPECT_EQ(text.At(2 * 6, 1).glyph, U' ');
+    EXPECT_EQ(text.At(2 * 6, 1).background, 0xAA5500u) << "the brown blocks";
+    program.Type("g");
+    const PictureArea area = PictureAreaFor(80, 25);
+    const int middleRow = area.top + area.rows / 2;
+    auto pictureShown = [&] {
+        const ScreenModel screen = program.Screen();
+        return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
+               screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
+               !screen.Shows(ProbeText);
+    };
+    ASSERT_TRUE(program.ReadUntil(pictureShown)) << program.output.substr(0, 400);
+    program.Type(" ");
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    for (std::size_t i = 0; i < program.output.size(); ++i)
+        ASSERT_LT(static_cast<unsigned char>(program.output[i]), 0x80) << "at " << i;
+}
+
 // The front end's thread looks at the screen while the program draws and
 // writes without pause; the picture still comes through and the sanitizer
 // builds see no race but the one the screen's reading discipline declares.
