@@ -235,6 +235,7 @@ bool FirstScreenReady(const Presenter& p, const Machine& m, Clock::time_point no
 void RunTerminal(const std::atomic<bool>& stop) {
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
+    decoder.charset = p.caps.charset;
     std::vector<DecodedKey> keys;
     bool inputOpen = true;
     bool firstScreen = false;
