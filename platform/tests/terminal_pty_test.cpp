@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/terminal/inner/charset.h"
 #include "platform/display/terminal/inner/compose.h"
 #include "platform/display/terminal/inner/detect.h"
 #include "testkit/pseudo_terminal.h"
@@ -650,10 +651,11 @@ TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
 
 // In the C locale the terminal reads ASCII: the launcher's menu frame comes
 // through the line-drawing set, no byte is beyond ASCII, and the set is
-// switched out again before the shell's prompt.
+// switched out again for the shell at a stop of the job and at the end.
 TEST(TerminalPty, InTheCLocaleFramesAreLineDrawingAndNoByteIsBeyondAscii) {
     const std::string tessarin = Disk() + "/TESSARIN.EXE";
     PtyProgram program;
+    program.asJob = true;
     program.extraEnvironment = {"LC_ALL=C"};
     ASSERT_TRUE(program.Start(tessarin.c_str(), 80, 25));
     // The first screen is sent once Tessarin waits for a key: Enter pulls its
@@ -673,6 +675,19 @@ TEST(TerminalPty, InTheCLocaleFramesAreLineDrawingAndNoByteIsBeyondAscii) {
     EXPECT_NE(screen.Row(row + 1).find("\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2518"),
               std::string::npos)
         << screen.Row(row + 1);
+
+    std::size_t mark = program.output.size();
+    kill(program.job, SIGTSTP);
+    ASSERT_TRUE(program.SeesStop());
+    ASSERT_TRUE(program.ReadUntil([&] { return !program.Screen().alternateScreen; }));
+    EXPECT_NE(program.output.find(LineDrawingOut, mark), std::string::npos)
+        << "the give-back switches the line-drawing set out";
+    mark = program.output.size();
+    kill(program.job, SIGCONT);
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.ScreenSince(mark).Shows("\u2502 Quit! \u2502");
+    })) << "the frame drawn again after the continue";
+
     program.Type("\r"); // Quit!
     ASSERT_TRUE(program.WaitForEnd());
     ExpectTerminalGivenBack(program);
