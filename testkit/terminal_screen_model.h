@@ -1,6 +1,7 @@
 // A small terminal that understands what the front end sends (cursor moves,
 // graphic rendition, clear, cursor visibility, the alternate screen, the
-// bell, UTF-8 text), so tests can look at the screen the user would see
+// bell, text in UTF-8 or in a set of one byte a character, the DEC
+// line-drawing set), so tests can look at the screen the user would see
 // rather than at the bytes that happen to draw it.
 #pragma once
 
@@ -10,8 +11,49 @@
 #include "platform/base/codepage437.h"
 #include "platform/display/terminal/inner/output.h"
 
+// What the DEC special graphics set draws for 0x5F..0x7E, as terminals
+// since the VT100 have it.
+inline char32_t DecSpecialGraphic(unsigned char c) {
+    static constexpr char32_t set[32] = {U'\u00A0', U'◆', U'▒', U'␉', U'␌', U'␍', U'␊', U'°',
+                                         U'±',      U'␤', U'␋', U'┘', U'┐', U'┌', U'└', U'┼',
+                                         U'⎺',      U'⎻', U'─', U'⎼', U'⎽', U'├', U'┤', U'┴',
+                                         U'┬',      U'│', U'≤', U'≥', U'π', U'≠', U'£', U'·'};
+    return c >= 0x5F && c <= 0x7E ? set[c - 0x5F] : c;
+}
+
+// A byte from 0xA0 in ISO 8859-1 or -15.
+inline char32_t LatinCharacter(unsigned char c, bool latin9) {
+    if (latin9) {
+        switch (c) {
+        case 0xA4:
+            return U'€';
+        case 0xA6:
+            return U'Š';
+        case 0xA8:
+            return U'š';
+        case 0xB4:
+            return U'Ž';
+        case 0xB8:
+            return U'ž';
+        case 0xBC:
+            return U'Œ';
+        case 0xBD:
+            return U'œ';
+        case 0xBE:
+            return U'Ÿ';
+        default:
+            break;
+        }
+    }
+    return c;
+}
+
 struct ScreenModel {
     int columns, rows;
+    // How the terminal reads bytes that are not escape sequences.
+    TerminalCharset charset = TerminalCharset::Utf8;
+    bool lineDrawing = false; // the DEC line-drawing set is in (ESC ( 0)
+    int lineDrawingIns = 0, lineDrawingOuts = 0;
     std::vector<TerminalCell> cells;
     int column = 0, row = 0;
     TerminalCell pen;
@@ -117,6 +159,21 @@ struct ScreenModel {
                 i = j + 1;
                 continue;
             }
+            // The character set of G0: the line-drawing set or ASCII.
+            if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '(') {
+                if (i + 2 >= bytes.size()) return;
+                if (bytes[i + 2] == '0') {
+                    lineDrawing = true;
+                    ++lineDrawingIns;
+                } else if (bytes[i + 2] == 'B') {
+                    lineDrawing = false;
+                    ++lineDrawingOuts;
+                } else {
+                    unknown += std::string("(") + bytes[i + 2];
+                }
+                i += 3;
+                continue;
+            }
             // Control strings (pictures, the front end's questions) draw no cells here.
             if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
                 const std::size_t end = bytes.find("\x1b\\", i + 2);
@@ -138,9 +195,13 @@ struct ScreenModel {
                 ++i;
                 continue;
             }
-            // One UTF-8 character.
+            // One character: UTF-8, or one byte of the set.
             char32_t u = c;
-            const std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            const std::size_t extra = charset != TerminalCharset::Utf8 ? 0
+                                      : c >= 0xF0                      ? 3
+                                      : c >= 0xE0                      ? 2
+                                      : c >= 0xC0                      ? 1
+                                                                       : 0;
             if (i + extra >= bytes.size()) return;
             if (extra) u = c & (0x3F >> extra);
             for (std::size_t k = 1; k <= extra; ++k)
@@ -150,6 +211,15 @@ struct ScreenModel {
                 unknown += "ctl" + std::to_string(u);
                 continue;
             }
+            if (charset != TerminalCharset::Utf8 && c >= 0x80) {
+                // ASCII has nothing there, and 0x80..0x9F are controls in every 8859 set.
+                if (charset == TerminalCharset::Ascii || c < 0xA0) {
+                    unknown += "byte" + std::to_string(c);
+                    continue;
+                }
+                u = LatinCharacter(c, charset == TerminalCharset::Latin9);
+            }
+            if (lineDrawing && u < 0x80) u = DecSpecialGraphic(static_cast<unsigned char>(u));
             TerminalCell cell = pen;
             cell.glyph = u;
             if (row < rows && column < columns) At(column, row) = cell;

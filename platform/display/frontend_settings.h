@@ -8,8 +8,10 @@
 
 // How a graphics screen is drawn in the terminal: as pixels through a
 // picture protocol, or as cells of block symbols, each cell split into 2
-// (half blocks), 4 (quadrants) or 6 (sextants) parts of two colours.
-enum class PictureKind : uint8_t { HalfBlocks, Quadrants, Sextants, Sixel, Kitty };
+// (half blocks), 4 (quadrants) or 6 (sextants) parts of two colours. Where
+// the terminal's charset has no block symbols, each cell is a blank in one
+// colour (ColourCells), which no setting names: it is what symbols become there.
+enum class PictureKind : uint8_t { HalfBlocks, Quadrants, Sextants, Sixel, Kitty, ColourCells };
 
 // The colours a terminal is written in.
 enum class ColourDepth : uint8_t { Ansi16, Ansi256, TrueColour };

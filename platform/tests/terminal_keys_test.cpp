@@ -235,6 +235,47 @@ const KeyCase keyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalKeys, testing::ValuesIn(keyCases), CaseName);
 
+// In a locale of one byte a character, a letter beyond ASCII comes as its
+// byte of the set: é is 0xE9 in 8859-1 and -15, ½ is 0xBD in 8859-1 only.
+// Bytes that are no character of the set are dropped, and never swallow
+// the key after them.
+TEST(TerminalKeyDecoder, CharactersOfTheLocalesSetBecomeCodePage437) {
+    struct Case {
+        TerminalCharset charset;
+        std::string bytes;
+        std::vector<uint16_t> keys;
+    };
+    const Case cases[] = {
+        {TerminalCharset::Latin1,
+         "\xe9\xbd"
+         "a",
+         {0x0082, 0x00AB, Ch('a')}},
+        {TerminalCharset::Latin9,
+         "\xe9\xbd"
+         "a",
+         {0x0082, Ch('a')}},
+        {TerminalCharset::Latin1, "\x9b\xa4\xe9", {0x0082}},
+        {TerminalCharset::Latin1, "\x1b\xe9", {Ch(KeyEsc), 0x0082}},
+        {TerminalCharset::Ascii,
+         "\xe9\x80"
+         "a",
+         {Ch('a')}},
+        {TerminalCharset::Utf8, "\xc3\xa9", {0x0082}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        decoder.charset = c.charset;
+        std::vector<DecodedKey> keys;
+        for (char b : c.bytes)
+            DecodeKeyByte(decoder, static_cast<uint8_t>(b), keys);
+        ExpireKeyDecoder(decoder, keys);
+        std::vector<uint16_t> words;
+        for (const DecodedKey& k : keys)
+            words.push_back(k.keyWord);
+        EXPECT_EQ(words, c.keys) << int(c.charset) << " " << c.bytes;
+    }
+}
+
 TEST(TerminalKeyDecoder, WaitsForTheRestOfASequenceUntilTheTimeout) {
     KeyDecoder decoder;
     std::vector<DecodedKey> keys;

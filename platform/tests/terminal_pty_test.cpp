@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/terminal/inner/charset.h"
 #include "platform/display/terminal/inner/compose.h"
 #include "platform/display/terminal/inner/detect.h"
 #include "testkit/pseudo_terminal.h"
@@ -43,8 +44,8 @@ const char* const ProbeText = "Probe ready";
 const char* const StandinText = "CAROMY is not on this copy of the disk.";
 
 // The environment of this test with the terminal front end asked for, and
-// the terminal's description fixed whatever the caller's terminal is. An
-// entry of extra replaces the variable it names; a bare name unsets it.
+// the terminal's description and its locale fixed whatever the caller's
+// are. An entry of extra replaces the variable it names; a bare name unsets it.
 std::vector<std::string> TerminalEnvironment(const char* colorTerm,
                                              const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
@@ -61,7 +62,8 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
             entry.starts_with("COLORTERM=") || entry.starts_with("VPC_MACHINE_FD=") ||
             entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
             entry.starts_with("VPC_TERMINAL_GRAPHICS=") || entry.starts_with("TMUX=") ||
-            entry.starts_with("VPC_TERMINAL_COLOURS=") || replaced(entry))
+            entry.starts_with("VPC_TERMINAL_COLOURS=") || entry.starts_with("LC_ALL=") ||
+            replaced(entry))
             continue;
         env.push_back(entry);
     }
@@ -70,6 +72,7 @@ std::vector<std::string> TerminalEnvironment(const char* colorTerm,
     };
     add("VPC_DISPLAY=terminal");
     add("TERM=xterm-256color");
+    add("LC_ALL=C.UTF-8");
     if (colorTerm) add(std::string("COLORTERM=") + colorTerm);
     for (const std::string& x : extra)
         if (x.find('=') != std::string::npos) env.push_back(x);
@@ -644,6 +647,81 @@ TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
     program.Type("q");
     ASSERT_TRUE(program.WaitForEnd());
+}
+
+// In the C locale the terminal reads ASCII: the launcher's menu frame comes
+// through the line-drawing set, no byte is beyond ASCII, and the set is
+// switched out again for the shell at a stop of the job and at the end.
+TEST(TerminalPty, InTheCLocaleFramesAreLineDrawingAndNoByteIsBeyondAscii) {
+    const std::string tessarin = Disk() + "/TESSARIN.EXE";
+    PtyProgram program;
+    program.asJob = true;
+    program.extraEnvironment = {"LC_ALL=C"};
+    ASSERT_TRUE(program.Start(tessarin.c_str(), 80, 25));
+    // The first screen is sent once Tessarin waits for a key: Enter pulls its
+    // first menu down.
+    ASSERT_TRUE(program.ShowsSoon("Tessarin, the disk's launcher")) << program.output;
+    program.Type("\r");
+    ASSERT_TRUE(program.ShowsSoon("\u2502 Quit! \u2502")) << program.output;
+    const ScreenModel screen = program.Screen();
+    int row = 0;
+    while (screen.Row(row).find("Quit!") == std::string::npos)
+        ++row;
+    const std::size_t left = screen.Row(row - 1).find("\u250C");
+    ASSERT_NE(left, std::string::npos) << screen.Row(row - 1);
+    EXPECT_NE(screen.Row(row - 1).find("\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510"),
+              std::string::npos)
+        << screen.Row(row - 1);
+    EXPECT_NE(screen.Row(row + 1).find("\u2514\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2518"),
+              std::string::npos)
+        << screen.Row(row + 1);
+
+    std::size_t mark = program.output.size();
+    kill(program.job, SIGTSTP);
+    ASSERT_TRUE(program.SeesStop());
+    ASSERT_TRUE(program.ReadUntil([&] { return !program.Screen().alternateScreen; }));
+    EXPECT_NE(program.output.find(LineDrawingOut, mark), std::string::npos)
+        << "the give-back switches the line-drawing set out";
+    mark = program.output.size();
+    kill(program.job, SIGCONT);
+    ASSERT_TRUE(program.ReadUntil([&] {
+        return program.ScreenSince(mark).Shows("\u2502 Quit! \u2502");
+    })) << "the frame drawn again after the continue";
+
+    program.Type("\r"); // Quit!
+    ASSERT_TRUE(program.WaitForEnd());
+    ExpectTerminalGivenBack(program);
+    for (std::size_t i = 0; i < program.output.size(); ++i)
+        ASSERT_LT(static_cast<unsigned char>(program.output[i]), 0x80) << "at " << i;
+    EXPECT_FALSE(program.Screen().lineDrawing) << "the shell reads ASCII again";
+}
+
+// Without UTF-8 a full block is a blank in its colour, and a picture is cells
+// of one colour each: still no byte beyond ASCII.
+TEST(TerminalPty, InTheCLocaleBlocksAndPicturesAreColouredCells) {
+    PtyProgram program;
+    program.extraEnvironment = {"LC_ALL=C"};
+    ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
+    const ScreenModel text = program.Screen();
+    EXPECT_EQ(text.At(2 * 6, 1).glyph, U' ');
+    EXPECT_EQ(text.At(2 * 6, 1).background, 0xAA5500u) << "the brown blocks";
+    program.Type("g");
+    const PictureArea area = PictureAreaFor(80, 25);
+    const int middleRow = area.top + area.rows / 2;
+    auto pictureShown = [&] {
+        const ScreenModel screen = program.Screen();
+        return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
+               screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
+               !screen.Shows(ProbeText);
+    };
+    ASSERT_TRUE(program.ReadUntil(pictureShown)) << program.output.substr(0, 400);
+    program.Type(" ");
+    ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
+    program.Type("q");
+    ASSERT_TRUE(program.WaitForEnd());
+    for (std::size_t i = 0; i < program.output.size(); ++i)
+        ASSERT_LT(static_cast<unsigned char>(program.output[i]), 0x80) << "at " << i;
 }
 
 // The front end's thread looks at the screen while the program draws and

@@ -46,17 +46,19 @@ std::string FindProgram(const char* name) {
 }
 
 // The environment for programs on the test's X server: the display set,
-// this session's terminal and picture settings left out.
+// this session's terminal and picture settings left out, and a UTF-8
+// locale for the terminals and the programs in them alike.
 std::vector<std::string> XEnvironment(const std::string& display) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.starts_with("DISPLAY=") || entry.starts_with("VPC_") ||
             entry.starts_with("TERM=") || entry.starts_with("TMUX=") ||
-            entry.starts_with("COLORTERM="))
+            entry.starts_with("COLORTERM=") || entry.starts_with("LC_ALL="))
             continue;
         env.push_back(entry);
     }
+    env.push_back("LC_ALL=C.UTF-8");
     env.push_back("DISPLAY=" + display);
     env.push_back("VPC_DISPLAY=terminal");
     return env;

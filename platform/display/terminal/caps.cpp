@@ -14,7 +14,7 @@ struct NamedKind {
 constexpr NamedKind pictureKinds[] = {
     {"halfblocks", PictureKind::HalfBlocks}, {"quadrants", PictureKind::Quadrants},
     {"sextants", PictureKind::Sextants},     {"sixel", PictureKind::Sixel},
-    {"kitty", PictureKind::Kitty},
+    {"kitty", PictureKind::Kitty},           {"cells", PictureKind::ColourCells},
 };
 
 } // namespace
@@ -23,6 +23,11 @@ const char* PictureKindName(PictureKind kind) {
     for (const NamedKind& k : pictureKinds)
         if (k.kind == kind) return k.name;
     return "?";
+}
+
+PictureKind PictureKindIn(PictureKind kind, TerminalCharset charset) {
+    if (charset == TerminalCharset::Utf8 || IsPixelKind(kind)) return kind;
+    return PictureKind::ColourCells;
 }
 
 TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term, const char* tmux) {

@@ -274,7 +274,7 @@ PictureKind ChoosePictureKind(const TerminalCapabilities& caps, const TerminalAn
     // through; the kitty protocol it does not pass.
     if (answers.kitty && !caps.multiplexed) return PictureKind::Kitty;
     if (answers.sixel) return PictureKind::Sixel;
-    return caps.symbols;
+    return PictureKindIn(caps.symbols, caps.charset);
 }
 
 ColourDepth ChooseColourDepth(const TerminalCapabilities& caps, const TerminalAnswers& answers,

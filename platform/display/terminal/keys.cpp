@@ -54,7 +54,15 @@ void Emit(std::vector<DecodedKey>& out, uint16_t keyWord) {
     out.push_back({false, keyWord});
 }
 
+// A character beyond ASCII as code page 437 has it, typed as Alt plus the
+// keypad digits on a PC, which gives no scan code; nothing where it has none.
+void EmitCharacter(std::vector<DecodedKey>& out, char32_t u) {
+    const int c = Cp437OfUnicode(u);
+    if (c > 0) Emit(out, BiosKeyWord(0, static_cast<uint8_t>(c)));
+}
+
 // A key of the PC keyboard with what is held; nothing where the BIOS gives no word.
+
 void EmitKey(std::vector<DecodedKey>& out, PcKey key, PcModifiers modifiers = {}) {
     if (const uint16_t word = PcKeyWord(key, modifiers)) Emit(out, word);
 }
@@ -207,10 +215,7 @@ void DispatchCsiU(const KeyDecoder& d, std::vector<DecodedKey>& out) {
     }
     // A character beyond ASCII with Alt or Ctrl: the character, which no
     // PC key with those would give otherwise.
-    if (number >= 0x80 && number <= 0x10FFFF) {
-        const int c = Cp437OfUnicode(static_cast<char32_t>(number));
-        if (c > 0) Emit(out, BiosKeyWord(0, static_cast<uint8_t>(c)));
-    }
+    if (number >= 0x80 && number <= 0x10FFFF) EmitCharacter(out, static_cast<char32_t>(number));
 }
 
 void DispatchCsi(const KeyDecoder& d, char final, std::vector<DecodedKey>& out) {
@@ -315,9 +320,19 @@ void FinishUtf8(KeyDecoder& d, std::vector<DecodedKey>& out) {
     const bool overlong = (d.utf8Length == 3 && u < 0x800) || (d.utf8Length == 4 && u < 0x10000);
     const bool surrogate = u >= 0xD800 && u <= 0xDFFF;
     if (overlong || surrogate || u > 0x10FFFF) return;
-    const int c = Cp437OfUnicode(u);
-    // Typed as Alt plus the keypad digits on a PC, which gives no scan code.
-    if (c > 0) Emit(out, BiosKeyWord(0, static_cast<uint8_t>(c)));
+    EmitCharacter(out, u);
+}
+
+// A byte of ISO 8859-1 or -15 from 0xA0; 8859-15's eight characters of its
+// own (the euro sign, the caron letters, the ligatures) are none of code
+// page 437's, nor are the ones of 8859-1 they replace.
+void DecodeLatin(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
+    if (byte < 0xA0) return;
+    if (d.charset == TerminalCharset::Latin9) {
+        for (uint8_t changed : {0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE})
+            if (byte == changed) return;
+    }
+    EmitCharacter(out, byte);
 }
 
 // One function for each state of the decoder, taking the next byte.
@@ -349,6 +364,10 @@ void DecodeGround(KeyDecoder& d, uint8_t byte, std::vector<DecodedKey>& out) {
         Emit(out, KeyWordForCharacter(byte));
         return;
     }
+    if (d.charset == TerminalCharset::Latin1 || d.charset == TerminalCharset::Latin9)
+        return DecodeLatin(d, byte, out);
+    // In ASCII a byte from 0x80 is no character at all: it is dropped.
+    if (d.charset != TerminalCharset::Utf8) return;
     StartUtf8(d, byte);
 }
 

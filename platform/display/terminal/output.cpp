@@ -1,8 +1,8 @@
 #include "platform/display/terminal/inner/output.h"
 
-#include "platform/base/codepage437.h"
-
 #include <algorithm>
+
+#include "platform/display/terminal/inner/charset.h"
 
 void AppendNumber(std::string& out, unsigned n) {
     char digits[12];
@@ -89,9 +89,11 @@ void SetPen(Pen& pen, const TerminalCell& cell, ColourDepth depth, std::string& 
 
 // Terminals agree on the width of ASCII, Latin, Greek and the line and block
 // characters; after anything else the next cell is placed explicitly, so a
-// font that draws a symbol wide cannot shift the rest of the row.
-bool SurelyNarrow(char32_t glyph) {
-    return glyph < 0x2000 || (glyph >= 0x2500 && glyph <= 0x259F) ||
+// font that draws a symbol wide cannot shift the rest of the row. In a set
+// of one byte a character every character is one cell.
+bool SurelyNarrow(char32_t glyph, TerminalCharset charset) {
+    return charset != TerminalCharset::Utf8 || glyph < 0x2000 ||
+           (glyph >= 0x2500 && glyph <= 0x259F) ||
            (glyph >= 0x1FB00 && glyph <= 0x1FB3B); // the sextants
 }
 
@@ -99,24 +101,26 @@ bool SurelyNarrow(char32_t glyph) {
 // changed cell, sending its characters again is often shorter than a
 // cursor move ("Please make" rather than "Please", a move, "make"). Only
 // when they show as they are with the pen the terminal holds.
-bool RewriteGap(const Pen& pen, const TerminalFrame& f, int row, int from, int to,
-                std::string& out) {
+bool RewriteGap(const Pen& pen, GlyphWriter& glyphs, const TerminalFrame& f, int row, int from,
+                int to, std::string& out) {
     if (!pen.known) return false;
     std::string moveText;
     MoveTo(moveText, f.originColumn + to, f.originRow + row);
     std::string gap;
+    GlyphWriter gapGlyphs = glyphs;
     for (int column = from; column < to; ++column) {
-        const TerminalCell& cell = CellAt(f, column, row);
+        const TerminalCell cell = CellAsShown(CellAt(f, column, row), glyphs.charset);
         const TerminalCell& look = pen.look;
         const bool foregroundShows = cell.glyph != U' ' || cell.underline;
-        if (!SurelyNarrow(cell.glyph) || cell.background != look.background ||
+        if (!SurelyNarrow(cell.glyph, glyphs.charset) || cell.background != look.background ||
             cell.blink != look.blink || cell.underline != look.underline ||
             (foregroundShows && cell.foreground != look.foreground))
             return false;
-        AppendUtf8(gap, cell.glyph);
+        gapGlyphs.Append(gap, cell.glyph);
         if (gap.size() >= moveText.size()) return false;
     }
     out += gap;
+    glyphs = gapGlyphs;
     return true;
 }
 
@@ -173,24 +177,28 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
         w.shownValid = true;
     }
 
+    // The cells as the terminal's charset shows them, which is what the
+    // writer remembers as shown.
+    GlyphWriter glyphs{w.charset};
     int atColumn = -1, atRow = -1; // where the terminal's cursor is, -1 unknown
     for (int row = 0; row < f.rows; ++row) {
         for (int column = 0; column < f.columns; ++column) {
-            const TerminalCell& cell = CellAt(f, column, row);
+            const TerminalCell cell = CellAsShown(CellAt(f, column, row), w.charset);
             TerminalCell& was = CellAt(shown, column, row);
             if (cell == was) continue;
             const bool gapBehind = atRow == row && atColumn >= 0 && atColumn < column;
             if ((atColumn != column || atRow != row) &&
-                !(gapBehind && RewriteGap(pen, f, row, atColumn, column, cells)))
+                !(gapBehind && RewriteGap(pen, glyphs, f, row, atColumn, column, cells)))
                 MoveTo(cells, f.originColumn + column, f.originRow + row);
             SetPen(pen, cell, w.depth, cells);
-            AppendUtf8(cells, cell.glyph);
+            glyphs.Append(cells, cell.glyph);
             was = cell;
-            const bool known = column + 1 < f.columns && SurelyNarrow(cell.glyph);
+            const bool known = column + 1 < f.columns && SurelyNarrow(cell.glyph, w.charset);
             atColumn = known ? column + 1 : -1;
             atRow = known ? row : -1;
         }
     }
+    glyphs.Finish(cells);
 
     // The cursor is hidden while cells are drawn, so it never flickers across the screen.
     if (cursorShows && (!cells.empty() || !f.cursorVisible)) {
@@ -216,8 +224,9 @@ void WriteFrameChanges(TerminalWriter& w, const TerminalFrame& f, std::string& o
 }
 
 void WriteFrameAsLines(const TerminalFrame& f, ColourDepth depth, TerminalColour blankBackground,
-                       std::string& out) {
-    auto blank = [&](const TerminalCell& cell) {
+                       std::string& out, TerminalCharset charset) {
+    auto blank = [&](const TerminalCell& original) {
+        const TerminalCell cell = CellAsShown(original, charset);
         return cell.glyph == U' ' && !cell.underline &&
                (cell.background == blankBackground || cell.background == DefaultColour);
     };
@@ -232,12 +241,15 @@ void WriteFrameAsLines(const TerminalFrame& f, ColourDepth depth, TerminalColour
         --rows;
     for (int row = 0; row < rows; ++row) {
         Pen pen;
+        GlyphWriter glyphs{charset};
         const int length = lineLength(row);
         for (int column = 0; column < length; ++column) {
-            const TerminalCell& cell = CellAt(f, column, row);
+            const TerminalCell cell = CellAsShown(CellAt(f, column, row), charset);
             SetPen(pen, cell, depth, out);
-            AppendUtf8(out, cell.glyph);
+            glyphs.Append(out, cell.glyph);
         }
+        // The shell's lines below are read in ASCII again.
+        glyphs.Finish(out);
         // The colours end with the row, so the shell's lines below keep their own.
         if (pen.known) out += "\x1b[0m";
         out += "\r\n";
@@ -254,9 +266,11 @@ std::string TerminalTakeOverSequence(bool keyboardProtocol) {
     return s;
 }
 
-std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol) {
-    // CAN first: a frame cut off by a signal may have left a sequence open.
+std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol, bool lineDrawing) {
+    // CAN first: a frame cut off by a signal may have left a sequence open,
+    // or the line-drawing set in.
     std::string s = "\x18\x1b[0m";
+    if (lineDrawing) s += LineDrawingOut;
     // Popped while still on the alternate screen that it was pushed on.
     if (keyboardProtocol) s += "\x1b[<u";
     if (cursorStyles) s += "\x1b[0 q";

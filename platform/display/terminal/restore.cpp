@@ -71,7 +71,8 @@ bool InForeground() {
 
 } // namespace
 
-bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string& error) {
+bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string& error,
+                      bool lineDrawing) {
     if (!isatty(inputFd) || !isatty(outputFd)) {
         error = "vpc: the terminal display needs a terminal on standard input and output; "
                 "use VPC_DISPLAY=headless";
@@ -84,7 +85,7 @@ bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string&
     }
     terminal.keyboardProtocol.store(0);
     for (int k = 0; k < 2; ++k) {
-        const std::string giveBack = TerminalGiveBackSequence(cursorStyles, k == 1);
+        const std::string giveBack = TerminalGiveBackSequence(cursorStyles, k == 1, lineDrawing);
         const std::string takeOver = TerminalTakeOverSequence(k == 1);
         if (giveBack.size() > sizeof terminal.giveBack[k] ||
             takeOver.size() > sizeof terminal.takeOver[k]) {

@@ -106,6 +106,8 @@ CellParts CellPartsOf(PictureKind symbols) {
         return {2, 2};
     case PictureKind::Sextants:
         return {2, 3};
+    case PictureKind::ColourCells:
+        return {1, 1};
     default:
         return {1, 2};
     }

@@ -18,6 +18,7 @@
 #include "platform/base/write_all.h"
 #include "platform/display/frontend.h"
 #include "platform/display/terminal/inner/caps.h"
+#include "platform/display/terminal/inner/charset.h"
 #include "platform/display/terminal/inner/compose.h"
 #include "platform/display/terminal/inner/detect.h"
 #include "platform/display/terminal/inner/keys.h"
@@ -234,6 +235,7 @@ bool FirstScreenReady(const Presenter& p, const Machine& m, Clock::time_point no
 void RunTerminal(const std::atomic<bool>& stop) {
     Presenter& p = *session.presenter;
     KeyDecoder decoder;
+    decoder.charset = p.caps.charset;
     std::vector<DecodedKey> keys;
     bool inputOpen = true;
     bool firstScreen = false;
@@ -379,7 +381,8 @@ void LeaveLastScreen(Presenter& p) {
     ClearTerminalFrame(lines, ScreenColumns, ScreenRows);
     ComposeTextScreen(text, p.caps.depth, lines);
     std::string out;
-    WriteFrameAsLines(lines, p.caps.depth, TerminalColourOfText(0, p.caps.depth), out);
+    WriteFrameAsLines(lines, p.caps.depth, TerminalColourOfText(0, p.caps.depth), out,
+                      p.caps.charset);
     WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
@@ -389,9 +392,12 @@ bool OpenTerminal(const FrontEndSettings& settings, std::string& error) {
         return false;
     }
     TerminalCapabilities caps = DetectTerminalCapabilities();
+    caps.charset = LocaleCharset();
     const PictureChoice choice = settings.terminalGraphics;
     const ColourChoice colourChoice = settings.terminalColours;
-    if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error)) return false;
+    if (!TakeOverTerminal(STDIN_FILENO, STDOUT_FILENO, caps.cursorStyles, error,
+                          caps.charset != TerminalCharset::Utf8))
+        return false;
     // Asked now, in raw mode, before any frame: the answers come on the
     // input, so nothing else may read it yet.
     TerminalAnswers answers;
@@ -426,10 +432,12 @@ bool OpenTerminal(const FrontEndSettings& settings, std::string& error) {
     p = Presenter{};
     p.caps = caps;
     p.answers = answers;
-    p.pictureKind = choice.automatic ? ChoosePictureKind(caps, answers) : choice.kind;
+    p.pictureKind = choice.automatic ? ChoosePictureKind(caps, answers)
+                                     : PictureKindIn(choice.kind, caps.charset);
     p.typedAtStart = typed;
     p.writer.depth = caps.depth;
     p.writer.cursorStyles = caps.cursorStyles;
+    p.writer.charset = caps.charset;
     const Machine& m = TheMachine();
     p.bellsRung = m.bellCount.load();
     // Read before the program runs, which it may as soon as this returns.

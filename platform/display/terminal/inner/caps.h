@@ -32,7 +32,13 @@ struct TerminalCapabilities {
     bool screen = false;
     // Whether the terminal is asked what it can draw.
     bool mayAnswer = false;
+    // What the terminal reads its bytes as: the locale's codeset.
+    TerminalCharset charset = TerminalCharset::Utf8;
 };
+
+// The kind a picture is drawn in where the terminal reads charset: block
+// symbols need UTF-8, and become cells of one colour without it.
+PictureKind PictureKindIn(PictureKind kind, TerminalCharset charset);
 
 // From the values of COLORTERM, TERM and TMUX (any may be null).
 TerminalCapabilities CapabilitiesFor(const char* colorTerm, const char* term,

@@ -59,7 +59,8 @@ TerminalAnswers AskTerminal(int inputFd, int outputFd, int timeoutMs, bool kitty
                             ColourQuestions colours, bool keyboardQuestion, std::string& typed);
 
 // The kind of picture for an automatic choice: pixels where the terminal
-// (or the multiplexer between) draws them, else the best symbols.
+// (or the multiplexer between) draws them, else the best symbols its
+// charset carries.
 PictureKind ChoosePictureKind(const TerminalCapabilities& caps, const TerminalAnswers& answers);
 
 // The colour depth the terminal is written in: the setting's, else 24 bits

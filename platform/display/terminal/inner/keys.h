@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/terminal/inner/output.h"
+
 struct DecodedKey {
     bool isBreak = false; // Ctrl+C: the PC's Ctrl+Break, not a key in the ring
     uint16_t keyWord = 0; // scan code high, ASCII low
@@ -26,6 +28,9 @@ enum class KeyDecoderState : uint8_t {
 
 struct KeyDecoder {
     KeyDecoderState state = KeyDecoderState::Ground;
+    // What the terminal sends characters beyond ASCII in: UTF-8, or one
+    // byte each of ISO 8859-1 or -15 (the locale's set, as for output).
+    TerminalCharset charset = TerminalCharset::Utf8;
     // Parameter and intermediate bytes of the escape sequence being read.
     char sequence[24] = {};
     uint8_t sequenceLength = 0;

@@ -15,6 +15,11 @@
 using TerminalColour = uint32_t;
 constexpr TerminalColour DefaultColour = 0xFFFFFFFFu;
 
+// What the terminal reads its bytes as (charset.h). ISO 8859-15 is 8859-1
+// with eight characters changed (the euro sign among them); every other set
+// counts as ASCII, which every terminal reads alike.
+enum class TerminalCharset : uint8_t { Utf8, Ascii, Latin1, Latin9 };
+
 // Appends n in decimal, as escape sequences carry their numbers.
 void AppendNumber(std::string& out, unsigned n);
 // Appends the sequence that puts the cursor on a 0-based terminal cell.
@@ -59,6 +64,7 @@ const TerminalCell& CellAt(const TerminalFrame& frame, int column, int row);
 struct TerminalWriter {
     ColourDepth depth = ColourDepth::Ansi16;
     bool cursorStyles = false; // the terminal takes DECSCUSR
+    TerminalCharset charset = TerminalCharset::Utf8;
     // What the terminal shows now, as far as this writer knows.
     TerminalFrame shown;
     bool shownValid = false; // false: the next frame clears and redraws all
@@ -78,11 +84,15 @@ void WriteFrameChanges(TerminalWriter& writer, const TerminalFrame& frame, std::
 // without the blank cells that end it (blanks in the terminal's colours or
 // in blankBackground); the blank rows at the bottom are left out.
 void WriteFrameAsLines(const TerminalFrame& frame, ColourDepth depth,
-                       TerminalColour blankBackground, std::string& out);
+                       TerminalColour blankBackground, std::string& out,
+                       TerminalCharset charset = TerminalCharset::Utf8);
 
 // The sequences that take the terminal over and give it back. The reset
 // text is built once so a signal handler can write it as it is.
 // With keyboardProtocol, the kitty keyboard protocol's escape codes told
-// apart (Esc as CSI 27 u) while the terminal is held.
+// apart (Esc as CSI 27 u) while the terminal is held. With lineDrawing (a
+// charset that draws frames with the line-drawing set) the give-back
+// switches that set out, whatever a frame cut off by a signal left in.
 std::string TerminalTakeOverSequence(bool keyboardProtocol = false);
-std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol = false);
+std::string TerminalGiveBackSequence(bool cursorStyles, bool keyboardProtocol = false,
+                                     bool lineDrawing = false);

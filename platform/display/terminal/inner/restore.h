@@ -7,7 +7,9 @@
 
 // Saves the terminal's modes, puts it in raw mode and on the alternate
 // screen. False with a message when the descriptors are not a terminal.
-bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string& error);
+// With lineDrawing every give-back switches the line-drawing set out.
+bool TakeOverTerminal(int inputFd, int outputFd, bool cursorStyles, std::string& error,
+                      bool lineDrawing = false);
 // Turns on the kitty keyboard protocol's escape codes told apart, for a
 // terminal that said it speaks it: Esc then comes as a sequence of its own
 // instead of a byte that must wait to be told from a sequence's start. The

@@ -1,6 +1,7 @@
 // A graphics screen drawn with block symbols: each cell split into parts
 // (2 half blocks, 4 quadrants or 6 sextants), each part one of the cell's
-// two colours. Pure functions of the picture and the frame's size.
+// two colours; or, where the charset has no symbols, each cell one colour. Pure functions of the
+// picture and the frame's size.
 #pragma once
 
 #include <cstdint>
