@@ -13,8 +13,9 @@ for tool in dpkg-buildpackage dh dpkg-deb hardening-check readelf; do
         exit 77
     }
 done
+src=$(cd "$1" && pwd)
 # The script's functions (build_package); sourcing it moves to the tree.
-source "$1/tools/disk.sh"
+source "$src/tools/disk.sh"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -58,6 +59,10 @@ case $depends in
 *) fail "Depends lacks the C and C++ libraries: $depends" ;;
 esac
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
+# debian/changelog gives the package's version; the build's must agree.
+version=$(sed -n 's/^project(vpcdisk VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+    fail "the package's version $(dpkg-deb -f "$deb" Version) is not the build's $version"
 
 tree=$out/tree
 dpkg-deb -x "$deb" "$tree"
@@ -80,7 +85,7 @@ grep -q '^License: Expat' "$copyright" || fail "the copyright file lacks the lic
 # The fonts' notices travel with the tables built from them, word for word.
 while IFS= read -r line; do
     [ -z "$line" ] || grep -qF -- "$line" "$copyright" || fail "not in the copyright file: $line"
-done < "$1/NOTICE"
+done < "$src/NOTICE"
 
 # A command in /usr/games finds the disk beside it: its first start copies
 # the disk's samples to the user's drive (and too little memory ends it).
