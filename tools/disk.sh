@@ -14,9 +14,10 @@ run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2
               console-setup-linux hershey-fonts-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
                tmux xterm xvfb x11-apps xdotool openbox fonts-dejavu-core libx11-dev libxtst-dev
-               dpkg-dev file desktop-file-utils man-db)
-# What making the package adds: dpkg-shlibdeps works out its Depends.
-package_packages=(dpkg-dev file)
+               dpkg-dev file desktop-file-utils man-db build-essential debhelper devscripts lintian)
+# What making the package adds: debhelper's build (debian/), dpkg-shlibdeps
+# for its Depends; the rest of its Build-Depends are the run packages.
+package_packages=(build-essential dpkg-dev debhelper devscripts file)
 # The page: Debian's Emscripten; its tests (web_tests) add Chromium and npm.
 web_packages=(emscripten)
 
@@ -68,6 +69,21 @@ quiet_build() { # build-dir, what, targets...
         echo "The build failed; its output is in $log" >&2
         exit 1
     fi
+}
+
+# The Debian package as a distribution builds it (dpkg-buildpackage, see
+# debian/), from a copy of the tree in WORK/src: the tree's own build
+# directories stay out of it, and what dpkg-buildpackage writes beside the
+# source (the packages, .changes, .buildinfo) lands in WORK.
+build_package() { # work-dir (made anew), log file
+    local work=$1 log=$2
+    rm -rf "$work"
+    mkdir -p "$work/src"
+    tar -C "$top" --anchored --exclude='./build*' --exclude='./obj-*' --exclude=./.git -cf - . |
+        tar -C "$work/src" -xf -
+    (cd "$work/src" &&
+        DEB_BUILD_OPTIONS="parallel=$jobs${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" \
+            dpkg-buildpackage -us -uc -b) > "$log" 2>&1
 }
 
 # The test command's builds: configured with the arguments, built whole
@@ -285,13 +301,14 @@ test)
     ;;
 package)
     install_missing "${run_packages[@]}" "${package_packages[@]}"
-    configure_disk build -DCMAKE_INSTALL_PREFIX=/usr
-    quiet_build build "the package's files" disk launchers launcher_icons
-    rm -f build/vpcdisk_*.deb
-    if ! (cd build && cpack) > build/package.log 2>&1; then
+    mkdir -p build
+    rm -rf build/vpcdisk_* build/vpcdisk-dbgsym_*
+    if ! build_package build/package build/package.log; then
         echo "Making the package failed; see build/package.log" >&2
         exit 1
     fi
+    mv build/package/vpcdisk* build/
+    rm -rf build/package
     ls build/vpcdisk_*.deb
     ;;
 web)
