@@ -67,6 +67,13 @@
       done();
     }
   }
+  // The user's own keys wait until the load is done: one among the
+  // script's would pick another menu item or another name.
+  window.addEventListener("keydown", e => {
+    if (!script.length) return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+  }, true);
   function typed(text) {
     return Array.from(text, c => /[0-9]/.test(c) ? ["Digit" + c, c, 0] : ["Key" + c, c, 1]);
   }
