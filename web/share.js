@@ -1,7 +1,7 @@
 // Vortle's setup shared by a link. "Share" puts the setup Vortle holds now
 // into the page's address: #setup= and the record a save would write, in
-// base64url; the query keeps the page's seed= (when it has one), so the
-// link gives the same pictures. Opening such a link puts the record on
+// base64url; the query stays as it is, so a seed= the page has goes with
+// the link and its pictures follow the same seed. Opening such a link puts the record on
 // drive C: under a name not taken (SHARED.VTL, SHARED1.VTL, ...), starts
 // Vortle and loads that file through Vortle's own File menu, as a user
 // would; a link whose setup Vortle cannot load is one line, and Vortle
