@@ -81,6 +81,14 @@ void ApplySetup(const SetupRecord& record) {
     Vortle.BackgroundIndex = record.BackgroundIndex;
 }
 
+SetupBytes CurrentSetupBytes() {
+    return EncodeSetupRecord(CurrentSetup());
+}
+
+bool IsWholeSetup(const uint8_t* bytes, size_t size) {
+    return bytes != nullptr && size == SetupRecordBytes;
+}
+
 void ListSetups() {
     PopupWindow window{};
     bool ok = false;
@@ -126,7 +134,7 @@ void SaveSetup() {
     const ShortString<79> path = AskSetupPath();
     if (path.Empty()) return;
     if (FileExists(path.View()) && !AskYesNo(14, 4, 15, "FILE EXISTS: Replace?")) return;
-    const SetupBytes bytes = EncodeSetupRecord(CurrentSetup());
+    const SetupBytes bytes = CurrentSetupBytes();
 
     // The file takes its name only once it is whole and closed, so a
     // failure on the way leaves the old file as it was.

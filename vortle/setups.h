@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,12 @@ SetupRecord DecodeSetupRecord(const SetupBytes& bytes);
 // The current state as a record, and a record made the current state.
 SetupRecord CurrentSetup();
 void ApplySetup(const SetupRecord& record);
+// The current state as SaveSetup writes it into a file.
+SetupBytes CurrentSetupBytes();
+// Whether bytes handed over whole (not read from a file) are a setup the
+// loader takes: exactly one record. The loader takes every value a record
+// can hold, as it does from a file; a picture bounds what it must.
+bool IsWholeSetup(const uint8_t* bytes, size_t size);
 
 enum SetupLoad : uint8_t { SetupLoaded, SetupMissing, SetupUnopenable, SetupShort };
 // Reads a setup file's record; the record is left alone unless it loaded.

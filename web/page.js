@@ -474,15 +474,23 @@
       if (!name) return showLine("vpc: drive C: has no free name for " + file.name);
     }
     madeThisTime.add(name);
-    const path = userDir + "/" + name, contents = new Uint8Array(await file.arrayBuffer());
+    if (!(await putOnDrive(name, new Uint8Array(await file.arrayBuffer()))))
+      return showLine("vpc: " + file.name + " could not be put on drive C: the browser's storage is full or refused");
+    note(file.name + " is on drive C: as " + name);
+  }
+
+  // A new file of the host's on drive C:, kept in the storage; false when
+  // the storage refused it (and the drive has it not).
+  async function putOnDrive(name, contents) {
+    const path = userDir + "/" + name;
     if (db && !(await change([[path, contents]]))) {
       await takeBack([path]);
       listUserFiles();
-      return showLine("vpc: " + file.name + " could not be put on drive C: the browser's storage is full or refused");
+      return false;
     }
     if (!db) putInCopy(path, contents);
-    note(file.name + " is on drive C: as " + name);
     listUserFiles();
+    return true;
   }
 
   // One upload at a time, so that a question is never left unanswered.
@@ -498,6 +506,9 @@
     }
     canvas.focus();
   });
+
+  // What the page's other scripts (share.js) use of this one.
+  window.vpcPage = { showLine, note, userNames, putOnDrive, withString };
 
   window.Module = {
     preRun: [startStorage],

@@ -102,6 +102,20 @@ TEST_F(VortleSetups, ASavedSetupHoldsTheRecordByteForByte) {
     EXPECT_EQ(HostNames(), std::vector<std::string>{"MINE.VTL"});
 }
 
+// What the page shares is what a save of the same state writes; what a
+// link may hand back is exactly one record, whatever values it holds.
+TEST_F(VortleSetups, TheSharedSetupIsTheSavedRecordAndALinkHoldsOneWhole) {
+    SetDistinctState();
+    const SetupBytes shared = CurrentSetupBytes();
+    EXPECT_EQ(std::string(shared.begin(), shared.end()), DistinctRecord());
+    EXPECT_TRUE(IsWholeSetup(shared.data(), shared.size()));
+    const std::string longer = DistinctRecord() + '\0';
+    const auto* bytes = reinterpret_cast<const uint8_t*>(longer.data());
+    for (size_t size : {size_t{0}, size_t{60}, size_t{62}})
+        EXPECT_FALSE(IsWholeSetup(bytes, size)) << size << " bytes";
+    EXPECT_FALSE(IsWholeSetup(nullptr, SetupRecordBytes));
+}
+
 TEST_F(VortleSetups, TypedNamesBecomeSetupPaths) {
     const std::pair<const char*, const char*> cases[] = {
         {"MINE.TXT", "MINE.VTL"},
