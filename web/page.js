@@ -426,12 +426,12 @@
     if (kind === Kind.FullScreen) toggleFullScreen();
     return kind;
   }
+  const modifiersOf = e => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+    (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0) |
+    (e.getModifierState("CapsLock") ? 32 : 0);
+  // Keys the programs read are theirs: no scrolling, no help page.
   document.addEventListener("keydown", e => {
-    const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-      (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0) |
-      (e.getModifierState("CapsLock") ? 32 : 0);
-    // Keys the programs read are theirs: no scrolling, no help page.
-    if (sendKey(e.code, e.key, modifiers) !== Kind.None) e.preventDefault();
+    if (sendKey(e.code, e.key, modifiersOf(e)) !== Kind.None) e.preventDefault();
   });
 
   // Files put on drive C: from the host, each named as DOS makes a typed
@@ -513,6 +513,7 @@
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
     vpcSendKey: sendKey,
+    vpcModifiersOf: modifiersOf,
     vpcKeepFile: keepFile,
     vpcForgetFile: forgetFile,
     vpcRenameFile: renameFile,

@@ -23,7 +23,7 @@
     #keys button.held { background: #555; color: #fff; border-color: #ffff55; }
     #keys button.locked { background: #aa5500; color: #fff; border-color: #ffff55; }
     #screen { touch-action: none; }
-    #typing { position: fixed; left: 0; bottom: 0; width: 1px; height: 1px; padding: 0; border: 0;
+    #typing { position: fixed; left: 0; top: 0; width: 1px; height: 1px; padding: 0; border: 0;
               opacity: 0; font-size: 16px; pointer-events: none; caret-color: transparent; }`;
   document.head.appendChild(style);
 
@@ -134,6 +134,16 @@
     send(e.key, e.key);
   });
 
+  // A key of a keyboard (the phone's, when it gives a code, or a physical
+  // one) while a modifier of the row is held takes it too.
+  const modifierKeys = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock"]);
+  window.addEventListener("keydown", e => {
+    if (!modifiers.size || e.isComposing || !e.code || e.code === "Unidentified" || modifierKeys.has(e.key)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    send(e.code, e.key, Module.vpcModifiersOf(e));
+  }, true);
+
   const phoneKeyboardUp = () => document.activeElement === typing;
   function phoneKeyboard(up) {
     if (up) {
@@ -198,6 +208,7 @@
   // Ctrl+Break is Ctrl with Pause, whatever is held.
   second.append(keyButton("Ctrl+Break", "Pause", "Pause", "Ctrl+Break", Ctrl));
   row.append(first, second);
+  row.addEventListener("contextmenu", e => e.preventDefault());
   for (const b of row.querySelectorAll("button")) b.dataset.key = b.textContent;
 
   // Shown where the pointer is a finger, or once a finger touches the page

@@ -60,9 +60,10 @@ const tapKey = async (page, label) => {
 
 // What the user does on the phone: taps a key of the row, types through
 // the phone's keyboard (a committed text, a composition's steps and their
-// commit), or deletes there.
+// commit), deletes there, or presses a keyboard's key.
 async function touch(page, action) {
   if (action.tap) return tapKey(page, action.tap);
+  if (action.key) return physical(page, action.key);
   if (action.type) return page.keyboard.sendCharacter(action.type);
   if (action.delete) return page.evaluate(() => document.execCommand("delete"));
   const session = await page.createCDPSession();
@@ -101,6 +102,7 @@ const cases = [
   ["Alt held for one letter", [tap("Alt"), typed("x"), typed("x")], [[["Alt"], "KeyX"], plain("x")], ["2D00", "2D78"]],
   ["Ctrl held for one letter", [tap("Ctrl"), typed("x"), typed("x")], [[["Control"], "KeyX"], plain("x")],
    ["2D18", "2D78"]],
+  ["Ctrl held for a keyboard's key", [tap("Ctrl"), { key: plain("x") }], [[["Control"], "KeyX"]], ["2D18"]],
   ["Shift held for Tab", [tap("Shift"), tap("Tab")], [[["Shift"], "Tab"]], ["0F00"]],
   ["Shift held for a letter", [tap("Shift"), typed("x")], [[["Shift"], "X"]], ["2D58"]],
   ["Alt held for F3", [tap("Alt"), tap("F3")], [[["Alt"], "F3"]], ["6A00"]],
