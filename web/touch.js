@@ -131,14 +131,15 @@
     if (e.isComposing || (e.code && e.code !== "Unidentified") || !named.has(e.key)) return;
     e.preventDefault();
     e.stopPropagation();
-    send(e.key, e.key);
+    send(e.key, e.key, Module.vpcModifiersOf(e));
   });
 
   // A key of a keyboard (the phone's, when it gives a code, or a physical
   // one) while a modifier of the row is held takes it too.
   const modifierKeys = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock"]);
   window.addEventListener("keydown", e => {
-    if (!modifiers.size || e.isComposing || !e.code || e.code === "Unidentified" || modifierKeys.has(e.key)) return;
+    if (!modifiers.size || e.isComposing || !e.code || e.code === "Unidentified" || modifierKeys.has(e.key))
+      return;
     e.preventDefault();
     e.stopPropagation();
     send(e.code, e.key, Module.vpcModifiersOf(e));
@@ -147,7 +148,8 @@
   const phoneKeyboardUp = () => document.activeElement === typing;
   function phoneKeyboard(up) {
     if (up) {
-      rest();
+      // A composition under way stays the keyboard's.
+      if (!composing) rest();
       typing.focus({ preventScroll: true });
     } else {
       typing.blur();

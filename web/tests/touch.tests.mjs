@@ -67,6 +67,12 @@ async function touch(page, action) {
   if (action.type) return page.keyboard.sendCharacter(action.type);
   if (action.delete) return page.evaluate(() => document.execCommand("delete"));
   const session = await page.createCDPSession();
+  // A key the phone's keyboard names with no code, as some give Enter.
+  if (action.named) {
+    for (const type of ["rawKeyDown", "keyUp"])
+      await session.send("Input.dispatchKeyEvent", { type, key: action.named, code: "" });
+    return session.detach();
+  }
   for (const text of action.compose)
     await session.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
   await session.send("Input.insertText", { text: action.commit });
@@ -89,6 +95,7 @@ const cases = [
   ["a sign", [typed("?")], [[["Shift"], "Slash"]], ["353F"]],
   ["a letter with an accent", [typed("\u00e9")], null, ["1282"]],
   ["the phone's Backspace", [{ delete: true }], [plain("Backspace")], ["0E08"]],
+  ["the phone's Enter with no code", [{ named: "Enter" }], [plain("Enter")], ["1C0D"]],
   ["Enter", [tap("Enter")], [plain("Enter")], ["1C0D"]],
   ["Esc", [tap("Esc")], [plain("Escape")], ["011B"]],
   ["Tab", [tap("Tab")], [plain("Tab")], ["0F09"]],
