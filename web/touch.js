@@ -22,6 +22,7 @@
     #keys button { flex: 1 0 auto; min-width: 2.8em; min-height: 34px; padding: 0 6px; touch-action: pan-x; }
     #keys button.held { background: #555; color: #fff; border-color: #ffff55; }
     #keys button.locked { background: #aa5500; color: #fff; border-color: #ffff55; }
+    #show-keys[aria-pressed="true"] { border-color: #ffff55; }
     #screen { touch-action: none; }
     #typing { position: fixed; left: 0; top: 0; width: 1px; height: 1px; padding: 0; border: 0;
               opacity: 0; font-size: 16px; pointer-events: none; caret-color: transparent; }`;
