@@ -412,21 +412,26 @@
     try { return use(at); } finally { _free(at); }
   }
 
+  // One key, from the keyboard or from the page's own keys (touch.js), by
+  // the browser's code and key names; modifiers: bits shift 1, ctrl 2,
+  // alt 4, AltGr 8, NumLock 16, CapsLock 32. Returns the key's kind, None
+  // for a key no program reads.
   const Kind = { None: 0, Word: 1, Break: 2, Screenshot: 3, FullScreen: 4 };
-  document.addEventListener("keydown", e => {
-    if (!started || failed) return;
+  function sendKey(code, key, modifiers) {
+    if (!started || failed) return Kind.None;
     if (!audio && window.AudioContext) audio = new AudioContext();
-    const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-      (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0) |
-      (e.getModifierState("CapsLock") ? 32 : 0);
-    const kind = withString(e.code, code => withString(e.key, key =>
-      Module._vpc_canvas_key(code, key, modifiers)));
-    if (kind === Kind.None) return;
-    // Keys the programs read are theirs: no scrolling, no help page.
-    e.preventDefault();
+    const kind = withString(code, c => withString(key, k => Module._vpc_canvas_key(c, k, modifiers)));
     if (kind === Kind.Screenshot)
       screenshotBlob().then(blob => { const name = "vpc-" + stamp() + ".png"; download(blob, name); note("Screenshot " + name + " downloaded"); });
     if (kind === Kind.FullScreen) toggleFullScreen();
+    return kind;
+  }
+  const modifiersOf = e => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+    (e.getModifierState("AltGraph") ? 8 : 0) | (e.getModifierState("NumLock") ? 16 : 0) |
+    (e.getModifierState("CapsLock") ? 32 : 0);
+  // Keys the programs read are theirs: no scrolling, no help page.
+  document.addEventListener("keydown", e => {
+    if (sendKey(e.code, e.key, modifiersOf(e)) !== Kind.None) e.preventDefault();
   });
 
   // Files put on drive C: from the host, each named as DOS makes a typed
@@ -518,6 +523,8 @@
     vpcTurn: () => askFrame(),
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
+    vpcSendKey: sendKey,
+    vpcModifiersOf: modifiersOf,
     vpcKeepFile: keepFile,
     vpcForgetFile: forgetFile,
     vpcRenameFile: renameFile,

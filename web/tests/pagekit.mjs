@@ -60,10 +60,13 @@ export async function startKit(argv) {
 
   const kit = { webDir, vpcrun, diskDir, probeDir, server, origin, browser, profile, failed: 0 };
 
-  kit.open = async (query = "", where = "") => {
+  // before(page), when given, runs before the page loads (a device to
+  // emulate, a script of the test's own).
+  kit.open = async (query = "", where = "", before = null) => {
     const page = await browser.newPage();
     page.errors = [];
     page.on("pageerror", e => page.errors.push(e.message));
+    if (before) await before(page);
     await page.goto(origin + where + `?seed=${Seed}` + query);
     await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
     return page;
