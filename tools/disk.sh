@@ -10,9 +10,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 # What building and running the disk needs; the tests and tools need the rest.
-run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2-dev libcups2-dev
+run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcups2-dev
               console-setup-linux hershey-fonts-data)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
+test_packages=(libgif-dev libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
                tmux xterm xvfb x11-apps xdotool openbox fonts-dejavu-core libx11-dev libxtst-dev
                dpkg-dev file desktop-file-utils man-db build-essential debhelper devscripts lintian)
 # What making the package adds: debhelper's build (debian/), dpkg-shlibdeps

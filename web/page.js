@@ -394,17 +394,69 @@
     if (rung !== bells) { bells = rung; ring(); }
   }
 
-  // The F12 picture: what the window's F12 writes, as a PNG download.
-  function screenshotBlob() {
-    const at = Module._vpc_canvas_screenshot();
-    const shot = document.createElement("canvas");
-    shot.width = 640;
-    shot.height = 350;
-    const c = shot.getContext("2d"), image = c.createImageData(640, 350);
-    image.data.set(HEAPU8.subarray(at, at + 640 * 350 * 4));
-    c.putImageData(image, 0, 0);
-    return new Promise(resolve => shot.toBlob(resolve, "image/png"));
+  // The F12 picture: what the window's F12 writes, a PNG of 8-bit RGB at
+  // the screenshot aspect. The module filters the rows as a PNG encoder
+  // does; the browser's own deflate makes them the zlib stream.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; ++k) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  function pngChunk(type, data) {
+    const chunk = new Uint8Array(12 + data.length), view = new DataView(chunk.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) chunk[4 + i] = type.charCodeAt(i);
+    chunk.set(data, 8);
+    let crc = 0xFFFFFFFF;
+    for (let i = 4; i < 8 + data.length; ++i) crc = crcTable[(crc ^ chunk[i]) & 0xFF] ^ (crc >>> 8);
+    view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
+    return chunk;
   }
+  async function screenshotBlob() {
+    const height = Module._vpc_canvas_screenshot_height(), at = Module._vpc_canvas_screenshot_rows();
+    const rows = HEAPU8.slice(at, at + height * (1 + 640 * 3));
+    const zlib = await new Response(new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer();
+    const header = new Uint8Array(13), view = new DataView(header.buffer);
+    view.setUint32(0, 640);
+    view.setUint32(4, height);
+    header.set([8, 2, 0, 0, 0], 8); // 8 bits, RGB, deflate, adaptive filters, not interlaced
+    const signature = new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+    return new Blob([signature, pngChunk("IHDR", header), pngChunk("IDAT", new Uint8Array(zlib)),
+                     pngChunk("IEND", new Uint8Array(0))], { type: "image/png" });
+  }
+
+  // F11 (or the button): a recording of the screen as the window's F11
+  // makes one, the same frames, delays and budget, stepped by a timer of
+  // the page; downloaded when it stops, or when it reaches its length.
+  const recordButton = document.getElementById("record");
+  let recordTimer = null;
+  function recordTurn() {
+    recordTimer = null;
+    const wait = Module._vpc_canvas_record_turn(performance.now());
+    if (wait === -2) return recordingDone(" (it reached its length of " + Module._vpc_canvas_record_minutes() + " minutes)");
+    if (wait >= 0) recordTimer = setTimeout(recordTurn, wait);
+  }
+  function recordingDone(why) {
+    if (recordTimer) clearTimeout(recordTimer);
+    recordTimer = null;
+    recordButton.textContent = "Record";
+    const at = Module._vpc_canvas_record_file(), size = Module._vpc_canvas_record_size();
+    const name = "vpc-" + stamp() + ".gif";
+    download(new Blob([HEAPU8.slice(at, at + size)], { type: "image/gif" }), name);
+    Module._vpc_canvas_record_forget();
+    note("Recording " + name + " downloaded" + why);
+  }
+  function toggleRecording() {
+    if (!started || failed) return;
+    if (Module._vpc_canvas_recording()) {
+      Module._vpc_canvas_record_stop(performance.now());
+      return recordingDone("");
+    }
+    if (!Module._vpc_canvas_record_start(performance.now())) return;
+    recordButton.textContent = "Stop recording";
+    note("Recording: F11 or Stop recording ends it and downloads the GIF");
+    recordTurn();
+  }
+  recordButton.addEventListener("click", () => { toggleRecording(); canvas.focus(); });
 
   function withString(text, use) {
     const size = lengthBytesUTF8(text) + 1, at = _malloc(size);
@@ -416,7 +468,7 @@
   // the browser's code and key names; modifiers: bits shift 1, ctrl 2,
   // alt 4, AltGr 8, NumLock 16, CapsLock 32. Returns the key's kind, None
   // for a key no program reads.
-  const Kind = { None: 0, Word: 1, Break: 2, Screenshot: 3, FullScreen: 4 };
+  const Kind = { None: 0, Word: 1, Break: 2, Screenshot: 3, FullScreen: 4, Record: 5 };
   function sendKey(code, key, modifiers) {
     if (!started || failed) return Kind.None;
     if (!audio && window.AudioContext) audio = new AudioContext();
@@ -424,6 +476,7 @@
     if (kind === Kind.Screenshot)
       screenshotBlob().then(blob => { const name = "vpc-" + stamp() + ".png"; download(blob, name); note("Screenshot " + name + " downloaded"); });
     if (kind === Kind.FullScreen) toggleFullScreen();
+    if (kind === Kind.Record) toggleRecording();
     return kind;
   }
   const modifiersOf = e => (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |

@@ -1,55 +1,14 @@
 #include "platform/display/inner/recording.h"
 
-#include <gif_lib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "platform/base/write_all.h"
-#include "platform/display/screenshot.h"
+#include "platform/display/inner/gif_stream.h"
 
 namespace {
 
 // A GIF delay is a 16-bit count of hundredths of a second.
 constexpr int64_t LongestDelayCs = 65535;
-
-std::string GifReason(int code) {
-    const char* said = GifErrorString(code);
-    if (said != nullptr) return said;
-    return "the GIF library failed (" + std::to_string(code) + ")";
-}
-
-std::string Failure(const GifRecording& r, const std::string& reason) {
-    return "cannot write the recording " + r.path + ": " + reason;
-}
-
-bool WriteOut(GifRecording& r, const uint8_t* bytes, int length) {
-    errno = 0;
-    if (!WriteAll(r.file.fd, reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))) {
-        if (r.writeErrno == 0) r.writeErrno = errno != 0 ? errno : ENOSPC; // it took nothing
-        return false;
-    }
-    r.bytesWritten += length;
-    return true;
-}
-
-int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
-    GifRecording& r = *static_cast<GifRecording*>(gif->UserData);
-    if (r.encodingPending) {
-        r.pendingBytes.insert(r.pendingBytes.end(), bytes, bytes + length);
-        return length;
-    }
-    return WriteOut(r, bytes, length) ? length : 0;
-}
-
-// What a failed call of the library leaves to say: the write's own error
-// where a write failed.
-void NoteFailure(GifRecording& r) {
-    if (!r.failure.empty()) return;
-    r.failure = r.writeErrno != 0 ? std::strerror(r.writeErrno) : GifReason(r.gif->Error);
-}
 
 // Delays add up to the time of the recording: each is the difference of the
 // two times rounded down to hundredths, not the interval rounded alone.
@@ -60,47 +19,19 @@ int64_t Centiseconds(int64_t ms) {
 // Encodes a frame of the rectangle's palette indices as the one waiting.
 void EncodePending(GifRecording& r, int left, int top, int width, int height,
                    const uint8_t* indices, const std::vector<uint32_t>& palette) {
-    int bits = 1;
-    while ((1 << bits) < static_cast<int>(palette.size()))
-        ++bits;
-    GifColorType colours[256] = {};
-    for (size_t i = 0; i < palette.size(); ++i)
-        colours[i] = {static_cast<GifByteType>(palette[i] >> 16),
-                      static_cast<GifByteType>(palette[i] >> 8),
-                      static_cast<GifByteType>(palette[i])};
-    ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
     r.pendingBytes.clear();
-    r.encodingPending = true;
-    bool ok =
-        map != nullptr && EGifPutImageDesc(r.gif, left, top, width, height, false, map) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y)
-        ok = EGifPutLine(r.gif, const_cast<uint8_t*>(&indices[static_cast<size_t>(y) * width]),
-                         width) == GIF_OK;
-    r.encodingPending = false;
-    GifFreeMapObject(map);
-    if (!ok) {
-        if (map == nullptr) r.failure = "out of memory";
-        NoteFailure(r);
-        return;
-    }
+    AppendGifImage(r.pendingBytes, left, top, width, height, indices, palette);
     r.pending = true;
 }
 
 // The waiting frame goes to the file behind its delay.
 void WritePending(GifRecording& r, int64_t delayCs) {
     if (!r.pending || !r.failure.empty()) return;
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(delayCs);
-    control.TransparentColor = r.pendingTransparent;
-    uint8_t extension[8] = {0x21, GRAPHICS_EXT_FUNC_CODE, 4};
-    EGifGCBToExtension(&control, &extension[3]);
-    if (!WriteOut(r, extension, sizeof extension) ||
-        !WriteOut(r, r.pendingBytes.data(), static_cast<int>(r.pendingBytes.size()))) {
-        NoteFailure(r);
+    std::vector<uint8_t> control;
+    AppendGifControl(control, static_cast<int>(delayCs), r.pendingTransparent);
+    if (!WriteGifBytes(r, control.data(), control.size()) ||
+        !WriteGifBytes(r, r.pendingBytes.data(), r.pendingBytes.size()))
         return;
-    }
     ++r.framesWritten;
     r.pending = false;
 }
@@ -121,75 +52,23 @@ void WritePendingUntil(GifRecording& r, int64_t atMs) {
 
 } // namespace
 
-namespace {
-
-// The file's head once the file beside its place is open.
-bool BeginGif(GifRecording& r, std::string& error) {
-    int code = 0;
-    r.gif = EGifOpen(&r, WriteToFile, &code);
-    if (r.gif == nullptr) {
-        error = Failure(r, GifReason(code));
-        DiscardBeside(r.file);
-        return false;
-    }
-    EGifSetGifVersion(r.gif, true);
-    // No global palette: every frame brings its own. The loop extension
-    // makes viewers play it again, as a shared animation is expected to.
-    static const GifByteType loop[] = {1, 0, 0};
-    const bool ok = EGifPutScreenDesc(r.gif, r.width, r.height, 8, 0, nullptr) == GIF_OK &&
-                    EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-                    EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0") == GIF_OK &&
-                    EGifPutExtensionBlock(r.gif, 3, loop) == GIF_OK &&
-                    EGifPutExtensionTrailer(r.gif) == GIF_OK;
-    if (!ok) {
-        NoteFailure(r);
-        error = Failure(r, r.failure);
-        EGifCloseFile(r.gif, &code);
-        r.gif = nullptr;
-        DiscardBeside(r.file);
-        return false;
-    }
-    return true;
-}
-
-// A recording of width x height into path, not yet begun.
-void ResetRecording(GifRecording& r, const std::string& path, int width, int height) {
+void BeginGifStream(GifRecording& r, const std::string& path, int width, int height, GifSink sink) {
     r = GifRecording{};
     r.path = path;
     r.width = width;
     r.height = height;
+    r.sink = sink;
+    r.begun = true;
 }
 
-} // namespace
-
-bool BeginRecording(GifRecording& r, const std::string& path, int width, int height,
-                    std::string& error) {
-    ResetRecording(r, path, width, height);
-    if (IsDeviceOrPipe(path)) {
-        error = Failure(r, "it is no file (a recording is put in place when it is complete)");
-        return false;
-    }
-    std::string reason;
-    if (!OpenBeside(path, r.file, reason)) {
-        error = Failure(r, reason);
-        return false;
-    }
-    return BeginGif(r, error);
-}
-
-bool BeginNewRecording(GifRecording& r, const std::string& path, int width, int height,
-                       std::string& error) {
-    ResetRecording(r, path, width, height);
-    std::string reason;
-    if (!OpenNewBeside(path, NextScreenshotPath, r.file, reason)) {
-        error = Failure(r, reason);
-        return false;
-    }
-    return BeginGif(r, error);
+bool WriteGifHead(GifRecording& r) {
+    std::vector<uint8_t> head;
+    AppendGifHead(head, r.width, r.height);
+    return WriteGifBytes(r, head.data(), head.size());
 }
 
 void RecordPicture(GifRecording& r, const uint32_t* pixels, int64_t atMs) {
-    if (r.gif == nullptr || !r.failure.empty()) return;
+    if (!r.begun || !r.failure.empty()) return;
     const bool first = r.shown.empty();
     int left = 0, top = 0, right = r.width - 1, bottom = r.height - 1;
     if (!first) {
@@ -274,26 +153,23 @@ int64_t RecordingBytes(const GifRecording& r) {
     return r.bytesWritten + static_cast<int64_t>(r.pendingBytes.size()) + (r.pending ? 8 : 0);
 }
 
-bool FinishRecording(GifRecording& r, int64_t endMs, std::string& error) {
-    if (r.gif == nullptr) {
-        error = Failure(r, "it was never started");
-        return false;
-    }
+bool EndGifStream(GifRecording& r, int64_t endMs) {
     WritePendingUntil(r, std::max(endMs, r.pendingAtMs));
-    int code = 0;
-    const bool closed = EGifCloseFile(r.gif, &code) == GIF_OK; // writes the trailer
-    r.gif = nullptr;
-    if (!closed && r.failure.empty())
-        r.failure = r.writeErrno != 0 ? std::strerror(r.writeErrno) : GifReason(code);
-    if (r.failure.empty() && close(r.file.fd) != 0) r.failure = std::strerror(errno);
-    r.file.fd = -1;
-    std::string reason;
-    if (r.failure.empty() && !PutInPlace(r.file, reason)) r.failure = reason;
-    if (!r.failure.empty()) {
-        DiscardBeside(r.file);
-        error = Failure(r, r.failure);
-        return false;
-    }
-    if (r.file.nextName) r.path = r.file.target;
+    r.begun = false;
+    std::vector<uint8_t> trailer;
+    AppendGifTrailer(trailer);
+    return r.failure.empty() && WriteGifBytes(r, trailer.data(), trailer.size());
+}
+
+bool WriteGifBytes(GifRecording& r, const uint8_t* bytes, size_t length) {
+    if (!r.failure.empty()) return false;
+    if (r.sink != nullptr && !r.sink(r, bytes, length)) return false;
+    if (r.sink == nullptr) r.memory.insert(r.memory.end(), bytes, bytes + length);
+    r.bytesWritten += static_cast<int64_t>(length);
     return true;
+}
+
+void BeginMemoryRecording(GifRecording& r, int width, int height) {
+    BeginGifStream(r, "", width, height, nullptr);
+    WriteGifHead(r);
 }

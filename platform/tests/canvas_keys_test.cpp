@@ -60,6 +60,7 @@ const Pressed pressed[] = {
     {"keypad 7 with Num Lock", "Numpad7", "7", {.numLock = true}, Word, 0x4737},
     {"keypad 7 without Num Lock", "Numpad7", "Home", None, Word, 0x4700},
     {"F12 is the screenshot", "F12", "F12", None, CanvasKeyKind::Screenshot, 0},
+    {"F11 is the recording", "F11", "F11", None, CanvasKeyKind::Record, 0},
     {"Alt+Enter is full screen", "Enter", "Enter", Alt, CanvasKeyKind::FullScreen, 0},
     {"Ctrl+Pause is Ctrl+Break", "Pause", "Cancel", Ctrl, CanvasKeyKind::Break, 0},
     {"Ctrl+C is Ctrl+Break", "KeyC", "c", Ctrl, CanvasKeyKind::Break, 0},

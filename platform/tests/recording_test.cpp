@@ -1,6 +1,10 @@
 // Recordings as a viewer plays them: read back with giflib's decoder and
 // held against the screens the run showed.
 #include "platform/display/inner/recording.h"
+
+#include <gif_lib.h>
+
+#include "platform/display/inner/gif_stream.h"
 #include "platform/display/recorder.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +152,108 @@ TEST_F(Recording_, EachChangeIsAFrameOfItsRectangleStandingUntilTheNext) {
         EXPECT_LE(f.colours, 16) << "frame " << i;
     }
     EXPECT_EQ(movie.TotalCs(), 100);
+}
+
+// The encoder is the page's too, so it is held against giflib's own: for
+// frames of every palette size and of noise that fills the string table
+// again and again, the bytes are the ones giflib's encoder writes.
+std::vector<uint8_t> GiflibFrames(const std::vector<std::vector<uint8_t>>& frames, int width,
+                                  int height, const std::vector<int>& colours) {
+    std::vector<uint8_t> out;
+    int code = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* bytes, int length) {
+            auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+            o->insert(o->end(), bytes, bytes + length);
+            return length;
+        },
+        &code);
+    EGifSetGifVersion(gif, true);
+    static const GifByteType loop[] = {1, 0, 0};
+    EGifPutScreenDesc(gif, width, height, 8, 0, nullptr);
+    EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+    EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+    EGifPutExtensionBlock(gif, 3, loop);
+    EGifPutExtensionTrailer(gif);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.DelayTime = static_cast<int>(i) + 1;
+        control.TransparentColor = i == 0 ? -1 : 0;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        int bits = 1;
+        while ((1 << bits) < colours[i])
+            ++bits;
+        std::vector<GifColorType> map(static_cast<size_t>(1) << bits);
+        for (int c = 0; c < colours[i]; ++c)
+            map[static_cast<size_t>(c)] = {static_cast<GifByteType>(c * 7),
+                                           static_cast<GifByteType>(c),
+                                           static_cast<GifByteType>(255 - c)};
+        ColorMapObject* object = GifMakeMapObject(1 << bits, map.data());
+        EGifPutImageDesc(gif, 0, 0, width, height, false, object);
+        for (int y = 0; y < height; ++y)
+            EGifPutLine(gif, const_cast<uint8_t*>(&frames[i][static_cast<size_t>(y) * width]),
+                        width);
+        GifFreeMapObject(object);
+    }
+    EGifCloseFile(gif, &code);
+    return out;
+}
+
+TEST(GifStream, IsGiflibsEncodingByteForByte) {
+    constexpr int width = 320, height = 200;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int> colours;
+    uint32_t seed = 12345;
+    const auto random = [&seed] { return seed = seed * 1103515245 + 12345, seed >> 16; };
+    for (const int count : {2, 3, 16, 17, 256, 16, 2}) {
+        std::vector<uint8_t> frame(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < frame.size(); ++i) // runs, noise, and in the last a plain field
+            frame[i] = count == 16 && colours.size() > 3 ? static_cast<uint8_t>(i / 997 % count)
+                       : frames.size() == 6              ? 1
+                                                         : static_cast<uint8_t>(random() % count);
+        frames.push_back(frame);
+        colours.push_back(count);
+    }
+    std::vector<uint8_t> ours;
+    AppendGifHead(ours, width, height);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::vector<uint32_t> palette;
+        for (int c = 0; c < colours[i]; ++c)
+            palette.push_back(static_cast<uint32_t>(c * 7 % 256) << 16 |
+                              static_cast<uint32_t>(c) << 8 | static_cast<uint32_t>(255 - c));
+        AppendGifControl(ours, static_cast<int>(i) + 1, i == 0 ? -1 : 0);
+        AppendGifImage(ours, 0, 0, width, height, frames[i].data(), palette);
+    }
+    AppendGifTrailer(ours);
+    const std::vector<uint8_t> theirs = GiflibFrames(frames, width, height, colours);
+    ASSERT_EQ(ours.size(), theirs.size());
+    const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+    EXPECT_EQ(differ.first, ours.end())
+        << "from byte " << (differ.first - ours.begin()) << ": " << int(*differ.first)
+        << " where giflib's is " << int(*differ.second);
+}
+
+// The page's recording, made in memory, is the file's byte for byte.
+TEST_F(Recording_, AMemoryRecordingIsTheFilesBytes) {
+    const std::string path = File("memory.gif");
+    GifRecording file, memory;
+    std::string error;
+    ASSERT_TRUE(BeginRecording(file, path, GraphicsWidth, GraphicsHeight, error)) << error;
+    BeginMemoryRecording(memory, GraphicsWidth, GraphicsHeight);
+    std::vector<uint32_t> picture = Picture(0);
+    for (int i = 0; i < 5; ++i) {
+        Paint(picture, 10 * i, 5 * i, 30, 20, 0x55FF55 * static_cast<uint32_t>(i % 2));
+        RecordPicture(file, picture.data(), i * 40);
+        RecordPicture(memory, picture.data(), i * 40);
+    }
+    ASSERT_TRUE(FinishRecording(file, 700, error)) << error;
+    ASSERT_TRUE(EndGifStream(memory, 700));
+    const std::string bytes = Contents(path);
+    EXPECT_EQ(std::string(memory.memory.begin(), memory.memory.end()), bytes);
 }
 
 // A full disk part way (a file size limit stands in for it): the recording

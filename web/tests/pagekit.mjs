@@ -73,6 +73,9 @@ export async function startKit(argv) {
   };
 
   // The native build's picture after the same keys.
+  // A PNG file's pixels (RGBA), as the browser decodes it.
+  kit.pngPixelsOf = (page, bytes) => pngPixels(page, "data:image/png;base64," + Buffer.from(bytes).toString("base64"));
+
   kit.nativePixels = async (page, program, script, env = {}) => {
     const png = path.join(profile, "native.png");
     execFileSync(vpcrun, ["--timeout", "20", "--keys", "-", "--png", png, program],

@@ -5,12 +5,15 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/display/canvas/inner/keys.h"
+#include "platform/display/inner/recording_looks.h"
 #include "platform/display/inner/window_compose.h"
 #include "platform/display/screenshot.h"
 #include "platform/machine/keyboard.h"
@@ -30,6 +33,60 @@ struct Canvas {
 };
 
 Canvas canvas;
+
+// F11's recording in the page: the native recorder's looks, budget and
+// encoder, stepped by the page's timer instead of a thread, into memory
+// the page hands to the browser as a download.
+struct PageRecording {
+    RecordingLooks looks;
+    bool on = false;
+    double startMs = 0;
+    std::vector<uint8_t> finished; // the last recording's file, until the page took it
+};
+
+PageRecording recording;
+
+void FinishPageRecording(int64_t endMs) {
+    EndGifStream(recording.looks.gif, endMs);
+    recording.finished = std::move(recording.looks.gif.memory);
+    recording.looks.gif = GifRecording{};
+    recording.on = false;
+}
+
+// The PNG filter of one row a PNG encoder's heuristic picks: the one whose
+// bytes, taken as signed, sum smallest (libpng's default for pictures).
+void FilterRow(const uint8_t* row, const uint8_t* above, size_t length, uint8_t* out) {
+    constexpr int Bpp = 3;
+    static std::vector<uint8_t> trial[5];
+    uint64_t best = UINT64_MAX;
+    int bestType = 0;
+    for (int type = 0; type < 5; ++type) {
+        std::vector<uint8_t>& t = trial[type];
+        t.resize(length);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const int a = i >= Bpp ? row[i - Bpp] : 0, b = above ? above[i] : 0,
+                      c = above && i >= Bpp ? above[i - Bpp] : 0;
+            int predicted = 0;
+            if (type == 1) predicted = a;
+            if (type == 2) predicted = b;
+            if (type == 3) predicted = (a + b) / 2;
+            if (type == 4) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            t[i] = static_cast<uint8_t>(row[i] - predicted);
+            sum += t[i] < 128 ? t[i] : 256 - t[i];
+        }
+        if (sum < best) {
+            best = sum;
+            bestType = type;
+        }
+    }
+    out[0] = static_cast<uint8_t>(bestType);
+    std::memcpy(out + 1, trial[bestType].data(), length);
+}
 
 // 0xRRGGBB to the bytes R, G, B, 255 in memory.
 void ToImageData(const uint32_t* pixels, uint32_t* out) {
@@ -96,6 +153,94 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* vpc_canvas_screenshot() {
     ToImageData(pixels.data(), canvas.rgba.data());
     canvas.drawnOnce = false; // the buffer is the frame's too
     return canvas.rgba.data();
+}
+
+// F12's picture as a PNG holds it, for the page to compress and wrap: RGB
+// rows of 640 at the machine's screenshot aspect, as the window's F12
+// writes them, each behind its filter byte. The rows' count is
+// vpc_canvas_screenshot_height.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vpc_canvas_screenshot_rows() {
+    static std::vector<uint8_t> rows;
+    if (!HaveMachine()) return nullptr;
+    const PictureAspect aspect = TheMachine().settings.screenshotAspect;
+    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(TheMachine()), aspect);
+    const int height = PictureHeight(aspect);
+    const size_t length = static_cast<size_t>(GraphicsWidth) * 3;
+    std::vector<uint8_t> rgb(length * height);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    rows.resize((length + 1) * height);
+    for (int y = 0; y < height; ++y)
+        FilterRow(&rgb[length * y], y > 0 ? &rgb[length * (y - 1)] : nullptr, length,
+                  &rows[(length + 1) * y]);
+    return rows.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_screenshot_height() {
+    return HaveMachine() ? PictureHeight(TheMachine().settings.screenshotAspect) : 0;
+}
+
+// F11 in the page: starts a recording at nowMs (the page's clock); 0 when
+// one is being made already or there is no machine.
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_record_start(double nowMs) {
+    if (!HaveMachine() || recording.on) return 0;
+    const MachineSettings& settings = TheMachine().settings;
+    recording.finished.clear();
+    BeginMemoryRecording(recording.looks.gif, GraphicsWidth, PictureHeight(settings.recordAspect));
+    StartLooks(recording.looks, settings);
+    recording.on = true;
+    recording.startMs = nowMs;
+    return 1;
+}
+
+// The recording's turn at nowMs: the look that is due, if any. Gives the
+// milliseconds until the next turn is wanted, -1 when nothing is being
+// recorded, and -2 when the recording just reached its length and is
+// complete (vpc_canvas_record_file has it).
+EMSCRIPTEN_KEEPALIVE double vpc_canvas_record_turn(double nowMs) {
+    if (!recording.on) return -1;
+    RecordingLooks& looks = recording.looks;
+    const int64_t now = static_cast<int64_t>(nowMs - recording.startMs);
+    const int64_t due = std::min(looks.lookAt, looks.lengthMs);
+    if (due > now) return static_cast<double>(due - now);
+    if (due >= looks.lengthMs) {
+        FinishPageRecording(looks.lengthMs);
+        return -2;
+    }
+    LookNow(looks);
+    PlanNextLook(looks, now);
+    return static_cast<double>(std::max<int64_t>(std::min(looks.lookAt, looks.lengthMs) - now, 1));
+}
+
+// Ends the recording at nowMs, the screen as it is then its last frame;
+// 0 when none was being made.
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_record_stop(double nowMs) {
+    if (!recording.on) return 0;
+    const int64_t now = static_cast<int64_t>(nowMs - recording.startMs);
+    FinishPageRecording(LastLook(recording.looks, now));
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vpc_canvas_recording() {
+    return recording.on ? 1 : 0;
+}
+
+// The completed recording's GIF file and its size, until the next start
+// or vpc_canvas_record_forget.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vpc_canvas_record_file() {
+    return recording.finished.data();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t vpc_canvas_record_size() {
+    return static_cast<uint32_t>(recording.finished.size());
+}
+EMSCRIPTEN_KEEPALIVE void vpc_canvas_record_forget() {
+    recording.finished = {};
+}
+EMSCRIPTEN_KEEPALIVE double vpc_canvas_record_minutes() {
+    return HaveMachine() ? TheMachine().settings.recordMinutes : 0;
 }
 
 // A key event: what the page does with it (CanvasKeyKind), the word pushed

@@ -6,8 +6,8 @@
 
 namespace {
 
-// The PC key under each of the browser's physical key codes. F12 is not
-// here: it is the host's screenshot key.
+// The PC key under each of the browser's physical key codes. F12 and F11
+// are not here: they are the host's screenshot and recording keys.
 struct BrowserKey {
     std::string_view code;
     PcKey key;
@@ -76,7 +76,6 @@ constexpr BrowserKey browserKeys[] = {
     {"F8", PcKey::F8},
     {"F9", PcKey::F9},
     {"F10", PcKey::F10},
-    {"F11", PcKey::F11},
     {"Insert", PcKey::Insert},
     {"Delete", PcKey::Delete},
     {"Home", PcKey::Home},
@@ -145,6 +144,7 @@ CanvasKey CanvasKeyOf(std::string_view code, std::string_view key, CanvasModifie
     const bool alt = modifiers.alt && !modifiers.altGraph;
     if ((code == "Enter" || code == "NumpadEnter") && alt) return {CanvasKeyKind::FullScreen, 0};
     if (code == "F12") return {CanvasKeyKind::Screenshot, 0};
+    if (code == "F11") return {CanvasKeyKind::Record, 0};
     if (ctrl && (code == "Pause" || key == "Cancel")) return {CanvasKeyKind::Break, 0};
     if (ctrl && !alt && (key == "c" || key == "C")) return {CanvasKeyKind::Break, 0};
 

@@ -12,13 +12,18 @@
 
 #include "platform/display/inner/file_beside.h"
 
-struct GifFileType;
+struct GifRecording;
+// Takes the stream's bytes as they come; false (with failure set) when it
+// could not, which ends the recording's frames.
+using GifSink = bool (*)(GifRecording& r, const uint8_t* bytes, size_t length);
 
 struct GifRecording {
     std::string path; // as the user named it, for messages; a new file's name once taken
-    FileBeside file;
-    GifFileType* gif = nullptr;
     int width = 0, height = 0;
+    bool begun = false;     // frames are taken until it ends
+    GifSink sink = nullptr; // where the bytes go; without one, into memory
+    std::vector<uint8_t> memory;
+    FileBeside file; // the sink's file, natively
     // The picture as the frames so far leave it, the one waiting included.
     std::vector<uint32_t> shown;
     // A frame's delay is the time until the next one, and comes before the
@@ -28,11 +33,10 @@ struct GifRecording {
     int64_t pendingAtMs = 0;
     int pendingTransparent = -1;       // the palette's index for "as it was", or none
     std::vector<uint8_t> pendingBytes; // the frame encoded, from its descriptor on
-    bool encodingPending = false;      // the encoder's output goes to pendingBytes
     std::vector<uint8_t> indices;      // the frame being made: its pixels' palette indices
     std::vector<uint32_t> palette;     // and its palette, 0xRRGGBB
     uint64_t framesWritten = 0;
-    int64_t bytesWritten = 0; // to the file; with the frame waiting, RecordingBytes
+    int64_t bytesWritten = 0; // to the sink; with the frame waiting, RecordingBytes
     int writeErrno = 0;       // the first failed write's error
     std::string failure;      // why the recording cannot go on; frames after it are dropped
 };
@@ -56,3 +60,15 @@ int64_t RecordingBytes(const GifRecording& r);
 // False with a message naming the file when anything failed, and then what
 // was at the path before is still there.
 bool FinishRecording(GifRecording& r, int64_t endMs, std::string& error);
+
+// A recording into r.memory, as the page makes one to hand to the browser:
+// the same frames, delays and bytes as a file's. EndGifStream completes it.
+void BeginMemoryRecording(GifRecording& r, int width, int height);
+
+// The stream itself, under both: begin (reset, with its sink), its head,
+// its bytes to the sink or memory (false once anything failed), and its
+// end (the last frame standing until endMs, the trailer).
+void BeginGifStream(GifRecording& r, const std::string& path, int width, int height, GifSink sink);
+bool WriteGifHead(GifRecording& r);
+bool WriteGifBytes(GifRecording& r, const uint8_t* bytes, size_t length);
+bool EndGifStream(GifRecording& r, int64_t endMs);

@@ -13,6 +13,7 @@ enum class CanvasKeyKind : uint8_t {
     Break,      // Ctrl+Break (Ctrl+Pause, Ctrl+C)
     Screenshot, // F12, the host's screenshot key
     FullScreen, // Alt+Enter
+    Record,     // F11, the host's recording key
 };
 
 struct CanvasKey {
