@@ -414,6 +414,18 @@ std::string WindowTitleOf(XServer& s, unsigned long window) {
     return title;
 }
 
+WindowClassHint WindowClassOf(XServer& s, unsigned long window) {
+    WindowClassHint hint;
+    XClassHint read{};
+    if (XGetClassHint(X(s), window, &read)) {
+        if (read.res_name) hint.instance = read.res_name;
+        if (read.res_class) hint.windowClass = read.res_class;
+    }
+    if (read.res_name) XFree(read.res_name);
+    if (read.res_class) XFree(read.res_class);
+    return hint;
+}
+
 void PressKeys(XServer& s, std::initializer_list<unsigned long> keysyms) {
     Display* d = X(s);
     for (unsigned long k : keysyms)

@@ -69,6 +69,13 @@ bool ResizeWindow(XServer& server, unsigned long window, int width, int height);
 // The window's title as a window manager shows it (_NET_WM_NAME, else WM_NAME).
 std::string WindowTitleOf(XServer& server, unsigned long window);
 
+// The window's class (WM_CLASS) as a task bar matches it to a desktop entry's
+// StartupWMClass, and its instance name; empty when it has none.
+struct WindowClassHint {
+    std::string instance, windowClass;
+};
+WindowClassHint WindowClassOf(XServer& server, unsigned long window);
+
 // Presses the keys (X keysyms) in order and lets go of them the other way
 // round: {XK_Shift_L, XK_Tab} is Shift+Tab.
 void PressKeys(XServer& server, std::initializer_list<unsigned long> keysyms);
