@@ -349,6 +349,10 @@ TEST_F(InstalledDisk, HoldsTheProgramsDocumentsSamplesAndTheLaunchersBeside) {
             fs::is_regular_file(prefix / "share/man/man6" / (std::string(command) + ".6.gz")));
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications" /
                                         ("vpcdisk-" + std::string(command) + ".desktop")));
+        EXPECT_TRUE(
+            fs::is_regular_file(prefix / "share/metainfo" /
+                                (METAINFO_ID_PREFIX "." + std::string(command) + ".metainfo.xml")))
+            << command;
         for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
             EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor" / size / "apps" /
                                             ("vpcdisk-" + std::string(command) + ".png")))
