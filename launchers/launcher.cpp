@@ -63,8 +63,11 @@ void PrintSettings() {
 }
 
 void PrintHelp(const std::string& userDrive) {
-    std::printf("usage: %s [--help | --version]\n"
+    std::printf("usage: %s [--window | --help | --version]\n"
                 "%s: %s\n"
+                "\n"
+                "--window opens the program in a window whatever VPC_DISPLAY says, as its\n"
+                "desktop entry starts it.\n"
                 "\n"
                 "Drive A: is the installed disk (read-only); drive C:, where the program\n"
                 "starts and where saved setups, printer files (LPT1.PRN), F12 pictures and\n"
@@ -254,6 +257,17 @@ std::string InstalledDisk() {
     return disk;
 }
 
+// --window: the window front end, as VPC_DISPLAY=window would choose it;
+// the option wins over the variable, so a desktop entry needs no env.
+// Takes the option off the command line.
+void TakeWindowOption(int& argc, char** argv) {
+    if (argc < 2 || std::string_view(argv[1]) != "--window") return;
+    setenv("VPC_DISPLAY", "window", 1);
+    for (int i = 1; i < argc; ++i)
+        argv[i] = argv[i + 1];
+    --argc;
+}
+
 [[noreturn]] void Fail(int code, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", Command, message.c_str());
     std::exit(code);
@@ -263,6 +277,7 @@ std::string InstalledDisk() {
 
 int main(int argc, char** argv) {
     const std::string userDrive = UserDriveDirectory();
+    TakeWindowOption(argc, argv);
     if (argc > 1) {
         const std::string_view option = argv[1];
         if (argc == 2 && option == "--help") {

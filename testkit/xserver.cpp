@@ -414,6 +414,40 @@ std::string WindowTitleOf(XServer& s, unsigned long window) {
     return title;
 }
 
+unsigned long WaitForWindowNamed(XServer& s, const std::string& name, int timeoutMs) {
+    Display* d = X(s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                    WindowTitleOf(s, children[i]) == name)
+                    found = children[i];
+            }
+        }
+        if (children) XFree(children);
+        if (found != 0) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+WindowClassHint WindowClassOf(XServer& s, unsigned long window) {
+    WindowClassHint hint;
+    XClassHint read{};
+    if (XGetClassHint(X(s), window, &read)) {
+        if (read.res_name) hint.instance = read.res_name;
+        if (read.res_class) hint.windowClass = read.res_class;
+    }
+    if (read.res_name) XFree(read.res_name);
+    if (read.res_class) XFree(read.res_class);
+    return hint;
+}
+
 void PressKeys(XServer& s, std::initializer_list<unsigned long> keysyms) {
     Display* d = X(s);
     for (unsigned long k : keysyms)

@@ -69,6 +69,17 @@ bool ResizeWindow(XServer& server, unsigned long window, int width, int height);
 // The window's title as a window manager shows it (_NET_WM_NAME, else WM_NAME).
 std::string WindowTitleOf(XServer& server, unsigned long window);
 
+// A top-level window whose title is name, once it is mapped (one that
+// names no process, as SDL's message box); 0 when none appears in time.
+unsigned long WaitForWindowNamed(XServer& server, const std::string& name, int timeoutMs);
+
+// The window's class (WM_CLASS) as a task bar matches it to a desktop entry's
+// StartupWMClass, and its instance name; empty when it has none.
+struct WindowClassHint {
+    std::string instance, windowClass;
+};
+WindowClassHint WindowClassOf(XServer& server, unsigned long window);
+
 // Presses the keys (X keysyms) in order and lets go of them the other way
 // round: {XK_Shift_L, XK_Tab} is Shift+Tab.
 void PressKeys(XServer& server, std::initializer_list<unsigned long> keysyms);

@@ -128,7 +128,8 @@ TEST(LauncherOptions, HelpVersionAndAnythingElse) {
     for (const char* command : Commands) {
         const Outcome help = RunCommand(Launcher(command), {"--help"}, {"HOME=" + home.string()});
         EXPECT_EQ(help.code, 0) << command;
-        EXPECT_EQ(help.out.rfind(std::string("usage: ") + command + " [--help | --version]\n", 0),
+        EXPECT_EQ(help.out.rfind(
+                      std::string("usage: ") + command + " [--window | --help | --version]\n", 0),
                   0u)
             << help.out;
         for (const char* named : {"VPC_DISPLAY", "VPC_SPEED", "VPC_PRINTER", "VPC_DISK",
@@ -235,6 +236,26 @@ TEST(LauncherUserDrive, RelativePathsInSettingsMeanThemFromWhereTheLauncherStart
               p.drive.string() + "|" + p.disk.string() + "|" + from + "/shot.png|PRINTED.TXT\n");
 }
 
+// --window chooses the window front end over whatever VPC_DISPLAY says, and
+// the program gets no argument of it.
+TEST(LauncherOptions, WindowStartsTheProgramWithTheWindowFrontEnd) {
+    ProbeDisk p;
+    WriteHostFile(p.disk / "VORTLE.EXE", "#!/bin/sh\necho \"${VPC_DISPLAY-unset}|$#\"\n", 0755);
+    for (const char* display : {"VPC_DISPLAY=terminal", "VPC_DISPLAY=headless", "VPC_DISPLAY="}) {
+        const Outcome o = RunCommand(
+            Launcher("vortle"), {"--window"},
+            {"XDG_DATA_HOME=" + p.data.string(), "VPC_DISK=" + p.disk.string(), display});
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, "window|0\n") << display;
+    }
+    const Outcome plain = p.Start({"VPC_DISPLAY=terminal"});
+    EXPECT_EQ(plain.out, "terminal|0\n") << "without the option the setting stands";
+    const Outcome more = RunCommand(Launcher("vortle"), {"--window", "FILE.VTL"},
+                                    {"XDG_DATA_HOME=" + p.data.string()});
+    EXPECT_EQ(more.code, 2);
+    EXPECT_EQ(more.err, "vortle: takes no arguments: FILE.VTL (see vortle --help)\n");
+}
+
 TEST(LauncherUserDrive, ADriveThatCannotBeMadeIsOneLineAndExitCodeOne) {
     ProbeDisk p;
     WriteHostFile(p.data / "file", "in the way");
@@ -328,7 +349,11 @@ TEST_F(InstalledDisk, HoldsTheProgramsDocumentsSamplesAndTheLaunchersBeside) {
             fs::is_regular_file(prefix / "share/man/man6" / (std::string(command) + ".6.gz")));
         EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications" /
                                         ("vpcdisk-" + std::string(command) + ".desktop")));
-        for (const char* size : {"64x64", "128x128", "256x256"})
+        EXPECT_TRUE(
+            fs::is_regular_file(prefix / "share/metainfo" /
+                                (METAINFO_ID_PREFIX "." + std::string(command) + ".metainfo.xml")))
+            << command;
+        for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
             EXPECT_TRUE(fs::is_regular_file(prefix / "share/icons/hicolor" / size / "apps" /
                                             ("vpcdisk-" + std::string(command) + ".png")))
                 << command << " " << size;
@@ -501,9 +526,18 @@ TEST_F(InstalledDisk, VortleListsTheSamplesSavesBesideThemAndLoadsAsTheUser) {
 }
 
 #ifdef HAVE_XSERVER
+// The value of a desktop entry's key, as the line "Key=value" gives it.
+std::string EntryValue(const std::string& entry, const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size() + 2;
+    return entry.substr(from, entry.find('\n', from) - from);
+}
+
 // The desktop entry's command, run as a desktop runs it (its words, the
-// launchers on the PATH), opens the program in a window of its own.
-TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
+// launchers on the PATH, VPC_DISPLAY set to anything else), opens the
+// program in a window of its own, whose class is the entry's StartupWMClass.
+TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwnClass) {
     XServer server;
     std::string why;
     if (!StartXServer(server, why)) GTEST_SKIP() << "no X server: " << why;
@@ -511,10 +545,10 @@ TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
     for (const char* command : Commands) {
         const std::string entry =
             ReadHostFile(std::string(LAUNCHERS_DIR) + "/vpcdisk-" + command + ".desktop");
-        const std::size_t at = entry.find("\nExec=");
-        ASSERT_NE(at, std::string::npos) << command;
+        const std::string line = EntryValue(entry, "Exec");
+        ASSERT_NE(line, "") << command;
+        EXPECT_EQ(line.find("env "), std::string::npos) << line;
         std::vector<std::string> words;
-        std::string line = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
         for (std::size_t from = 0; from < line.size();) {
             const std::size_t blank = std::min(line.find(' ', from), line.size());
             words.push_back(line.substr(from, blank - from));
@@ -524,7 +558,7 @@ TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
         extra.insert(extra.end(),
                      {"PATH=" + std::string(LAUNCHER_BIN_DIR) + ":" + std::getenv("PATH"),
                       "DISPLAY=" + DisplayName(server), "XDG_DATA_HOME=" + data.string(),
-                      std::string("VPC_DISK=") + std::getenv("VPC_DISK")});
+                      std::string("VPC_DISK=") + std::getenv("VPC_DISK"), "VPC_DISPLAY=headless"});
         std::vector<std::string> env = Environment(extra);
         std::vector<char*> envp = Pointers(env), argv = Pointers(words);
         const pid_t pid = fork();
@@ -534,7 +568,15 @@ TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwn) {
             _exit(127);
         }
         ASSERT_GT(pid, 0);
-        EXPECT_NE(WaitForWindowOf(server, pid, 20000), 0u) << command << ": no window";
+        const unsigned long window = WaitForWindowOf(server, pid, 20000);
+        EXPECT_NE(window, 0u) << command << ": no window";
+        if (window != 0) {
+            const std::string wanted = EntryValue(entry, "StartupWMClass");
+            EXPECT_EQ(wanted, "vpcdisk-" + std::string(command));
+            const WindowClassHint hint = WindowClassOf(server, window);
+            EXPECT_EQ(hint.windowClass, wanted) << command;
+            EXPECT_EQ(hint.instance, wanted) << command;
+        }
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);

@@ -40,6 +40,11 @@ const FrontEnd& HeadlessFrontEnd();
 const FrontEnd& TerminalFrontEnd();
 // nullptr when the window front end was not built.
 const FrontEnd* WindowFrontEnd();
+// A window asked for that could not open: where no terminal shows standard
+// error (a start from a desktop's menu), its one line also goes into a
+// message box of SDL's own, if SDL is there, to be read. Returns once the
+// user has closed the box.
+void TellWindowFailure(const std::string& line);
 
 // The front end the settings ask for; Auto picks the window when a display
 // server is reachable, else the terminal when stdin and stdout are one that

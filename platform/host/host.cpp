@@ -199,6 +199,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         DisplayKind display = ChooseDisplay(settings.display);
         if (!StartFrontEnd(display, asked.frontEnds, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
+            if (display == DisplayKind::Window) TellWindowFailure(error);
             return 1;
         }
         on_exit(ShutDownHostAtExit, nullptr);

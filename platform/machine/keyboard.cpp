@@ -23,6 +23,25 @@ void ForgetKeyPoll() {
 static_assert(offsetof(Machine, keyTail) == offsetof(Machine, keyHead) + sizeof(Machine::keyHead),
               "the inline poll reads the tail right after the head");
 
+long MillisecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// The programs poll between drawing steps, and only there: the stop's
+// count of polls since the last key is a count of drawing steps, whatever
+// the speed and the machine's load. The program stands still until the
+// tool that asked for it has its picture and ends it.
+void CountTowardsStop(Machine& m) {
+    if (m.keyPollsSinceKey.fetch_add(1, std::memory_order_relaxed) + 1 < m.settings.stopAtKeyPoll)
+        return;
+    m.stoppedAtKeyPoll.store(1, std::memory_order_release);
+    WakeWordWaiters(m.stoppedAtKeyPoll);
+    for (;;)
+        WaitForWordChange(m.stoppedAtKeyPoll, 1, 1000);
+}
+
 } // namespace
 
 KeyPollPath TheKeyPollPath;
@@ -31,9 +50,12 @@ bool KeyWaitingFully() {
     ChargeTime(CostKeyPoll);
     PollPause();
     if (pendingScanCode >= 0) return true;
-    const Machine& m = TheMachine();
-    // Unpaced, the next polls need no charge: they compare the indices inline.
-    if (!GovernorPaces() && InlineKeyPolls()) {
+    Machine& m = TheMachine();
+    const bool stopping = m.settings.stopAtKeyPoll != 0;
+    if (stopping) CountTowardsStop(m);
+    // Unpaced, the next polls need no charge: they compare the indices
+    // inline (but for a stop, which counts each).
+    if (!GovernorPaces() && InlineKeyPolls() && !stopping) {
         CallWhenMachineGoes(ForgetKeyPoll);
         TheKeyPollPath.ring = &m.keyHead;
     }
@@ -48,6 +70,7 @@ uint16_t ReadKeyWord() {
         if (head != tail) {
             const uint16_t word = m.keys[head % KeyRingSize];
             m.keyHead.store(head + 1, std::memory_order_release);
+            m.keyPollsSinceKey.store(0, std::memory_order_relaxed);
             ResyncGovernor();
             return word;
         }
@@ -78,16 +101,26 @@ bool WaitUntilReadingKeys(int timeoutMs) {
     for (;;) {
         const uint32_t blocked = m.keyReadsBlocked.load();
         if (ProgramReadingKeys()) return true;
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsedMs =
-            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const long elapsedMs = MillisecondsSince(start);
         if (elapsedMs >= timeoutMs) return false;
         // Woken by the next reader falling asleep; the bound only keeps the
         // deadline (a reader may also have been woken and found its key).
         const long waitMs = std::min<long>(timeoutMs - elapsedMs, 100);
         WaitForWordChange(m.keyReadsBlocked, blocked, waitMs);
     }
+}
+
+bool WaitForKeyPollStop(int timeoutMs) {
+    Machine& m = TheMachine();
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (m.stoppedAtKeyPoll.load(std::memory_order_acquire) == 0) {
+        const long elapsedMs = MillisecondsSince(start);
+        if (elapsedMs >= timeoutMs) return false;
+        // Woken by the stop; the bound only keeps the deadline.
+        WaitForWordChange(m.stoppedAtKeyPoll, 0, std::min<long>(timeoutMs - elapsedMs, 100));
+    }
+    return true;
 }
 
 uint8_t ReadKey() {

@@ -42,6 +42,10 @@ void TypeText(const char* text);
 // spinning, until a program on the machine sleeps in ReadKey with every key
 // so far read. False when timeoutMs passed first.
 bool WaitUntilReadingKeys(int timeoutMs);
+// For tools that take a picture after a fixed count of drawing steps
+// (MachineSettings::stopAtKeyPoll): waits, without spinning, until the
+// program stands still at that poll. False when timeoutMs passed first.
+bool WaitForKeyPollStop(int timeoutMs);
 // Whether a program sleeps in ReadKey now with every key so far read.
 bool ProgramReadingKeys();
 

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t MachineMagic = 0x43505620; // " VPC"
-constexpr uint32_t MachineVersion = 4;
+constexpr uint32_t MachineVersion = 5;
 
 struct Attachment {
     Machine* machine = nullptr;

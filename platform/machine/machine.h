@@ -38,6 +38,10 @@ struct MachineSettings {
     PictureAspect recordAspect = PictureAspect::FourByThree;
     double recordMinutes = 10;               // a recording ends when it is this long
     uint32_t recordKilobytesPerMinute = 800; // its frames' budget; 0 takes every change
+    // A tool's picture after a fixed count of drawing steps rather than a
+    // time (the build's icons, the same in every build): the program stops
+    // for good at this many key polls after the last key it took; 0 never.
+    uint32_t stopAtKeyPoll = 0;
 };
 
 // The cells the BIOS text service drew into the picture in a graphics mode,
@@ -82,7 +86,11 @@ struct Machine {
     std::atomic<uint32_t> bellCount;      // a front end rings on every change
     std::atomic<uint32_t> seedingCount;   // seedings of this run, for VPC_SEED
     std::atomic<uint32_t> retraceCounter; // makes the retrace bit change
-    std::atomic<int32_t> foregroundPid;   // the program running now, Ctrl+Break ends it
+    // Towards settings.stopAtKeyPoll: the polls since the last key taken,
+    // and 1 once the program stands still there (the word a tool waits on).
+    std::atomic<uint32_t> keyPollsSinceKey;
+    std::atomic<uint32_t> stoppedAtKeyPoll;
+    std::atomic<int32_t> foregroundPid; // the program running now, Ctrl+Break ends it
     // The running program's file name ("VORTLE.EXE"), NUL-padded, in words
     // a front end reads while a parent or child writes them (see RunningProgramName).
     std::atomic<uint64_t> runningProgram[RunningProgramWords];

@@ -87,6 +87,13 @@ class WindowProbe : public testing::Test {
     }
 
     bool Start(std::vector<std::string> extra = {}) {
+        if (!Launch(std::move(extra))) return false;
+        window = WaitForWindowOf(server, pid, PatienceMs);
+        return window != 0 && WaitForText(1, 1, "Probe ready", 15, 1);
+    }
+
+    // Starts the probe and waits for nothing.
+    bool Launch(std::vector<std::string> extra) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -115,9 +122,7 @@ class WindowProbe : public testing::Test {
             execve(Probe, argv, envp.data());
             _exit(127);
         }
-        if (pid < 0) return false;
-        window = WaitForWindowOf(server, pid, PatienceMs);
-        return window != 0 && WaitForText(1, 1, "Probe ready", 15, 1);
+        return pid > 0;
     }
 
     std::string HeldTitle(int exitCode) {
@@ -586,6 +591,43 @@ TEST_F(WindowProbe, AFailuresLastScreenGoesToAStandardErrorThatIsATerminal) {
     ASSERT_TRUE(WaitForEnd());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// A desktop's launch has no terminal to show standard error: the one line
+// of a window that cannot open goes into a message box too, until the user
+// closes it. With a terminal there, the line is enough.
+TEST_F(WindowProbe, AWindowThatCannotOpenSaysWhyInABoxWhereNoTerminalShowsIt) {
+    const fs::path said = directory / "said";
+    standardError = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(standardError, 0);
+    ASSERT_TRUE(Launch({"SDL_VIDEODRIVER=nosuchdriver"}));
+    close(standardError);
+    const std::string own = fs::path(Probe).filename().string();
+    const unsigned long box = WaitForWindowNamed(server, own, PatienceMs);
+    ASSERT_NE(box, 0u) << "no message box";
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the box waits for the user";
+    AskWindowToClose(server, box);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(said);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_NE(line.find("vpc: cannot open a window on DISPLAY=" + DisplayName(server)),
+              std::string::npos)
+        << line;
+}
+
+TEST_F(WindowProbe, AWindowThatCannotOpenSaysWhyOnAStandardErrorThatIsATerminalAlone) {
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Open(80, 25));
+    standardError = terminal.slave;
+    ASSERT_TRUE(Launch({"SDL_VIDEODRIVER=nosuchdriver"}));
+    const std::string line = terminal.ReadUntil("\n", PatienceMs);
+    EXPECT_NE(line.find("vpc: cannot open a window on DISPLAY="), std::string::npos) << line;
+    ASSERT_TRUE(WaitForEnd()) << "no box to close";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(WindowProbe, CtrlBreakEndsTheChildAndTheHostGoesOn) {

@@ -1,6 +1,12 @@
 #include "platform/display/window/inner/sdl.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/display/frontend.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -51,4 +57,18 @@ bool LoadSdl(std::string& error) {
 
 const SdlFunctions& Sdl() {
     return Loaded().functions;
+}
+
+// Its own look-up, not the table's: an SDL too old for the window may still
+// show a box saying so. Without SDL there is nothing to show it with; the
+// package's relation to SDL is what keeps a desktop's entries working.
+void TellWindowFailure(const std::string& line) {
+    if (isatty(STDERR_FILENO)) return;
+    void* library = dlopen(SdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    const auto show = reinterpret_cast<decltype(&SDL_ShowSimpleMessageBox)>(
+        dlsym(library, "SDL_ShowSimpleMessageBox"));
+    std::string title = HaveMachine() ? RunningProgramName(TheMachine()) : std::string();
+    if (title.empty()) title = program_invocation_short_name;
+    if (show != nullptr) show(SDL_MESSAGEBOX_ERROR, title.c_str(), line.c_str(), nullptr);
 }

@@ -4,3 +4,5 @@
 const FrontEnd* WindowFrontEnd() {
     return nullptr;
 }
+
+void TellWindowFailure(const std::string&) {}

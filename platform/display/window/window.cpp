@@ -34,8 +34,28 @@ struct WindowSession {
 
 WindowSession session;
 
+// The window's class (X11's WM_CLASS, Wayland's app id) names the desktop
+// entry the window belongs to, vpcdisk-vortle for VORTLE.EXE, so a task bar
+// finds the entry's icon and name for it. SDL takes it from the environment
+// alone; the program's thread waits for the open meanwhile, so nothing reads
+// the environment as it changes. A class the user set stands, and the
+// disk's children inherit the window with it.
+void NameWindowClass(const std::string& program) {
+    if (std::getenv("SDL_VIDEO_X11_WMCLASS") || std::getenv("SDL_VIDEO_WAYLAND_WMCLASS")) return;
+    std::string name = program.substr(0, program.find('.'));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    name = VPC_WINDOW_CLASS_PREFIX + name;
+    setenv("SDL_VIDEO_X11_WMCLASS", name.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", name.c_str(), 1);
+}
+
 bool OpenWindow(Presenter& p, std::string& error) {
     const SdlFunctions& sdl = Sdl();
+    p.program = RunningProgramName(TheMachine());
+    if (p.program.empty()) p.program = program_invocation_short_name;
+    NameWindowClass(p.program);
+    sdl.SetHint(SDL_HINT_APP_NAME, p.program.c_str());
     // The host handles the signals itself, and a screen saver may come on
     // while a program waits for a key as it would on any desktop.
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -69,8 +89,6 @@ bool OpenWindow(Presenter& p, std::string& error) {
     SDL_Rect desktop{0, 0, 1024, 768};
     sdl.GetDisplayUsableBounds(0, &desktop);
     const WindowSize size = FirstWindowSize(desktop.w, desktop.h);
-    p.program = RunningProgramName(TheMachine());
-    if (p.program.empty()) p.program = program_invocation_short_name;
     p.titleShown = p.program;
     p.window = sdl.CreateWindow(p.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
