@@ -56,7 +56,7 @@
   function showProgress() {
     const done = parts.code[0] + parts.data[0];
     const total = parts.code[1] && parts.data[1] ? parts.code[1] + parts.data[1] : 0;
-    words.textContent = "Loading the disk: " + kb(done) + (total ? " of " + kb(total) : "");
+    words.textContent = "Loading the disk" + (done ? ": " + kb(done) + (total ? " of " + kb(total) : "") : "\u2026");
     if (total) {
       bar.max = total;
       bar.value = Math.min(done, total);

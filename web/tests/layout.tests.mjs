@@ -131,6 +131,32 @@ export async function run(kit) {
     if (wrong.length) throw new Error(wrong.join("; "));
   });
 
+  // Every text the loading shows, from before the module's first byte.
+  await kit.test("the loading counts the module's and its data's bytes, then gives way to the screen", async keep => {
+    const page = keep(await kit.browser.newPage());
+    page.errors = [];
+    page.on("pageerror", e => page.errors.push(e.message));
+    await page.evaluateOnNewDocument(() => {
+      window.vpcLoadingTexts = [];
+      new MutationObserver(() => {
+        const loading = document.getElementById("loading");
+        const text = loading ? loading.textContent : "";
+        if (text && text !== window.vpcLoadingTexts.at(-1)) window.vpcLoadingTexts.push(text);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await page.goto(kit.origin + `?seed=${Seed}`);
+    await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+    await waitForText(page, "from the makers of its programs");
+    const texts = await page.evaluate(() => window.vpcLoadingTexts);
+    if (await page.$("#loading")) throw new Error("the loading is still shown over the screen");
+    const bytes = ["vpcdisk.wasm", "vpcdisk.data"].reduce((n, f) => n + fs.statSync(path.join(kit.webDir, f)).size, 0);
+    const whole = `of ${Math.round(bytes / 1024)} KB`;
+    const counts = texts.map(t => /: (\d+) KB/.exec(t)).filter(Boolean).map(m => Number(m[1]));
+    if (!texts.some(t => t.endsWith(whole))) throw new Error(`never "${whole}" in: ${texts.join(" | ")}`);
+    if (!counts.length || counts.some((n, i) => i > 0 && n < counts[i - 1]))
+      throw new Error(`the counts go ${counts.join(", ")}`);
+  });
+
   await kit.test("a scale word not understood is the native program's one line", async keep => {
     const page = keep(await openAt(kit, [1280, 720], "&scale=huge"));
     await page.waitForFunction(() => document.getElementById("line").textContent !== "", { timeout: Patience });
