@@ -10,6 +10,9 @@
   const filesSpan = document.getElementById("files");
   const userDir = "/user";
   let started = false;
+  // Drive C: and the module's own functions exist only once it has started.
+  let markStarted = null;
+  const whenStarted = new Promise(resolve => (markStarted = resolve));
   let failed = false;
 
   // A setting's message names the URL's word the user wrote, not the variable.
@@ -472,6 +475,7 @@
     const input = e.target, files = Array.from(input.files);
     input.value = "";
     input.disabled = true;
+    await whenStarted;
     const made = new Set();
     try {
       for (const file of files) await putUpload(file, made);
@@ -485,7 +489,7 @@
     preRun: [startStorage],
     print: text => console.log(text),
     printErr: text => console.warn(text),
-    onRuntimeInitialized: () => { started = true; canvas.focus(); askFrame(); },
+    onRuntimeInitialized: () => { started = true; markStarted(); canvas.focus(); askFrame(); },
     vpcTurn: () => askFrame(),
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,

@@ -157,6 +157,27 @@ export async function run(kit) {
       throw new Error(`the counts go ${counts.join(", ")}`);
   });
 
+  await kit.test("a file put on the drive while the disk loads lands there once it has loaded", async keep => {
+    const page = keep(await kit.browser.newPage());
+    page.errors = [];
+    page.on("pageerror", e => page.errors.push(e.message));
+    await page.setRequestInterception(true);
+    let held = null;
+    page.on("request", r => (r.url().endsWith(".wasm") && !held ? (held = r) : r.continue()));
+    await page.goto(kit.origin + `?seed=${Seed}`);
+    for (const deadline = Date.now() + Patience; !held && Date.now() < deadline;) await sleep(20);
+    if (!held) throw new Error("the module's WebAssembly was never asked for");
+    const upload = path.join(kit.profile, "early.vtl");
+    fs.copyFileSync(path.join(kit.diskDir, "LAGOON.VTL"), upload);
+    await (await page.$("#upload")).uploadFile(upload);
+    await sleep(300);
+    held.continue();
+    await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+    await page.waitForFunction(() => document.getElementById("note").textContent.includes("early.vtl is on drive C: as EARLY.VTL"),
+                               { timeout: Patience });
+    await waitForText(page, "from the makers of its programs");
+  });
+
   await kit.test("a scale word not understood is the native program's one line", async keep => {
     const page = keep(await openAt(kit, [1280, 720], "&scale=huge"));
     await page.waitForFunction(() => document.getElementById("line").textContent !== "", { timeout: Patience });
