@@ -4,18 +4,20 @@
 
 (function () {
   const canvas = document.getElementById("screen");
-  const context = canvas.getContext("2d");
-  const picture = context.createImageData(640, 350);
+  const picture = new ImageData(640, 350);
   const lineSpan = document.getElementById("line");
   const noteSpan = document.getElementById("note");
   const filesSpan = document.getElementById("files");
   const userDir = "/user";
   let started = false;
+  // Drive C: and the module's own functions exist only once it has started.
+  let markStarted = null;
+  const whenStarted = new Promise(resolve => (markStarted = resolve));
   let failed = false;
 
   // A setting's message names the URL's word the user wrote, not the variable.
   function showLine(text) {
-    lineSpan.textContent = text.replace(/VPC_(PROGRAM|SEED|SPEED|ADAPTER|MEMORY)=/g,
+    lineSpan.textContent = text.replace(/VPC_(PROGRAM|SEED|SPEED|ADAPTER|MEMORY|SCALE)=/g,
                                         (_, word) => word.toLowerCase() + "=");
   }
   function note(text) { noteSpan.textContent = text; }
@@ -35,7 +37,7 @@
   // The URL's settings, as the VPC_ variables natively.
   const query = new URLSearchParams(location.search);
   const settings = { program: "VPC_PROGRAM", seed: "VPC_SEED", speed: "VPC_SPEED",
-                     adapter: "VPC_ADAPTER", memory: "VPC_MEMORY" };
+                     adapter: "VPC_ADAPTER", memory: "VPC_MEMORY", scale: "VPC_SCALE" };
 
   function stamp() {
     const d = new Date(), two = n => String(n).padStart(2, "0");
@@ -331,23 +333,6 @@
     }).catch(e => fail(String(e)));
   }
 
-  // 4:3, a whole multiple of 640x480 where the room allows, else the biggest fit.
-  function fitCanvas() {
-    const box = document.getElementById("screen-box");
-    const w = box.clientWidth, h = box.clientHeight;
-    let scale = Math.floor(Math.min(w / 640, h / 480));
-    let width = 640 * scale, height = 480 * scale;
-    if (scale < 1) {
-      width = Math.min(w, h * 4 / 3);
-      height = width * 3 / 4;
-    }
-    canvas.style.width = width + "px";
-    canvas.style.height = height + "px";
-  }
-  window.addEventListener("resize", fitCanvas);
-  document.addEventListener("fullscreenchange", fitCanvas);
-  fitCanvas();
-
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen().catch(() => {});
@@ -386,7 +371,7 @@
       phaseTimer = setTimeout(() => { phaseTimer = null; askFrame(); }, Math.max(1, phaseIn));
     if (at) {
       picture.data.set(HEAPU8.subarray(at, at + 640 * 350 * 4));
-      context.putImageData(picture, 0, 0);
+      VpcScreen.draw(picture);
       Module.vpcFrames = (Module.vpcFrames || 0) + 1;
       Module.vpcLastFrameAt = performance.now();
     }
@@ -556,6 +541,7 @@
     const input = e.target, files = Array.from(input.files);
     input.value = "";
     input.disabled = true;
+    await whenStarted;
     const made = new Set();
     try {
       for (const file of files) await putUpload(file, made);
@@ -568,11 +554,11 @@
   // What the page's other scripts (share.js) use of this one.
   window.vpcPage = { showLine, note, userNames, putOnDrive, withString };
 
-  window.Module = {
+  window.Module = Object.assign(window.Module || {}, {
     preRun: [startStorage],
     print: text => console.log(text),
     printErr: text => console.warn(text),
-    onRuntimeInitialized: () => { started = true; canvas.focus(); askFrame(); },
+    onRuntimeInitialized: () => { started = true; markStarted(); canvas.focus(); askFrame(); },
     vpcTurn: () => askFrame(),
     onAbort: what => fail(String(what)),
     vpcShowLine: showLine,
@@ -600,5 +586,5 @@
     },
     vpcReading: () => Module._vpc_canvas_reading() !== 0,
     vpcGraphics: () => Module._vpc_canvas_graphics() !== 0,
-  };
+  });
 })();

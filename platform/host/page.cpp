@@ -20,6 +20,11 @@ EM_JS(void, ShowPageLine, (const char* line), {
     if (Module.vpcShowLine) Module.vpcShowLine(UTF8ToString(line));
 });
 
+// The page shows a program's end (and a way to start again) as it likes.
+EM_JS(void, TellPageEnded, (const char* name, int code, int broken), {
+    if (Module.vpcEnded) Module.vpcEnded(UTF8ToString(name), code, broken != 0);
+});
+
 } // namespace
 
 // A program's start in the page: on the page's machine, as a program a
@@ -73,11 +78,6 @@ int RunPage(std::span<const LinkedProgram> programs) {
         return 1;
     }
     const int code = ChildExitCode() & 0xFF;
-    const bool broken = ChildExitCode() >> 8 == 1;
-    ShowPageLine(
-        (name +
-         (broken ? " ended by Ctrl+Break" : " ended with exit code " + std::to_string(code)) +
-         "; reload the page to start again")
-            .c_str());
+    TellPageEnded(name.c_str(), code, ChildExitCode() >> 8 == 1);
     return code;
 }

@@ -8,6 +8,7 @@
 #include "platform/dos/linked_programs.h"
 
 // Runs the program VPC_PROGRAM names (a file of drive A:, TESSARIN.EXE when
-// unset) to its end. A bad setting is one line on the page. Returns the
+// unset) to its end. A bad setting is one line on the page; the program's
+// end goes to the page's Module.vpcEnded(name, code, broken). Returns the
 // exit code.
 int RunPage(std::span<const LinkedProgram> programs);

@@ -23,7 +23,8 @@ export async function serve(routes) {
       response.end();
       return;
     }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                              "Content-Length": fs.statSync(file).size });
     fs.createReadStream(file).pipe(response);
   });
   await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
