@@ -40,6 +40,9 @@ const FrontEnd& HeadlessFrontEnd();
 const FrontEnd& TerminalFrontEnd();
 // nullptr when the window front end was not built.
 const FrontEnd* WindowFrontEnd();
+// The screen saver's: draws in a window another program made (or the root
+// window) and takes no keys. nullptr when it was not built.
+const FrontEnd* SaverFrontEnd();
 
 // The front end the settings ask for; Auto picks the window when a display
 // server is reachable, else the terminal when stdin and stdout are one that
