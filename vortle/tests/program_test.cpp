@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "testkit/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"
+#include "vortle/setups.h"
 
 namespace {
 
@@ -329,6 +331,50 @@ TEST(VortleExe, APipeOrADeviceAsASetupIsAFileThatIsNotThereAtOnce) {
     StopProgramRun(run);
     EXPECT_EQ(std::filesystem::status(drives.disk / "PIPE.VTL").type(),
               std::filesystem::file_type::fifo);
+}
+
+// Started with /S, as a screen saver starts it: AutoCycle at once (Esc ends
+// it, and the program, with no menu in between), over the setup named
+// after the switch; a setup that cannot be read ends it with 1.
+TEST_F(VortleProgram, TheSwitchSRunsAutoCycleOverTheNamedSetup) {
+    SetupRecord saved = CurrentSetup();
+    saved.settings.DelayFactor = 7;
+    saved.Palette.count = 16;
+    for (int i = 0; i < 16; ++i)
+        saved.Palette.colours[i] = static_cast<uint8_t>(i == 0 ? 0 : 0x3C);
+    const SetupBytes bytes = EncodeSetupRecord(saved);
+    testdrives::WriteHostFile(drives.start / "MINE.VTL",
+                              std::string(bytes.begin(), bytes.end()));
+
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+        int16_t delay;
+    } cases[] = {
+        {{"VORTLE.EXE", "/S", "MINE.VTL"}, 0, 7},
+        {{"VORTLE.EXE", "/s", "mine"}, 0, 7},
+        {{"VORTLE.EXE", "/S"}, 0, 0},
+        {{"VORTLE.EXE", "/S", "NONE.VTL"}, 1, 0},
+    };
+    // Without the switch the menu would wait for keys for ever.
+    const testdrives::HangGuard guard(120);
+    for (const auto& c : cases) {
+        ResetVortleState();
+        std::vector<std::string> words = c.words;
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        SetProgramArguments(static_cast<int>(words.size()), argv.data());
+        Press({Esc});
+        EXPECT_EQ(ExitCodeOfCall(RunVortle), c.exitCode) << c.words.back();
+        SetProgramArguments(0, nullptr);
+        EXPECT_EQ(Vortle.settings.DelayFactor, c.delay) << c.words.back();
+        if (c.delay == 7) {
+            EXPECT_EQ(Vortle.CurrentPalette.colours[5], 0x3C);
+            EXPECT_FALSE(KeyWaiting()) << "AutoCycle read the Esc";
+        }
+    }
 }
 
 } // namespace
