@@ -349,7 +349,9 @@ std::string SetupOnDrive(const std::string& userDrive, const std::string& name, 
         error = "not a setup's name: " + name + " (up to 8 letters before .VTL)";
         return {};
     }
-    const std::string file = base + std::string(SampleExtension);
+    std::string file = base + std::string(SampleExtension);
+    for (char& c : file)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (NamesIn(userDrive).count(Lower(file)) == 0) {
         error = "no setup " + file + " in " + userDrive;
         return {};
