@@ -308,7 +308,8 @@ SaverRequest ReadSaverOptions(int argc, char** argv) {
         const std::string_view option = argv[i];
         const bool takesValue = IsOption(option, "-window-id") || IsOption(option, "-setup");
         if (takesValue && i + 1 >= argc)
-            Fail(BadCommandLine, std::string(option) + " takes a value (see " + Command + " --help)");
+            Fail(BadCommandLine,
+                 std::string(option) + " takes a value (see " + Command + " --help)");
         if (IsOption(option, "-root")) {
             root = true;
         } else if (IsOption(option, "-window-id")) {
@@ -317,8 +318,9 @@ SaverRequest ReadSaverOptions(int argc, char** argv) {
         } else if (IsOption(option, "-setup") && LAUNCHER_SETUPS) {
             r.setup = argv[++i];
         } else {
-            Fail(BadCommandLine, (option.starts_with("-") ? "unknown option " : "takes no arguments: ") +
-                                     std::string(option) + " (see " + Command + " --help)");
+            Fail(BadCommandLine,
+                 (option.starts_with("-") ? "unknown option " : "takes no arguments: ") +
+                     std::string(option) + " (see " + Command + " --help)");
         }
     }
     const char* given = std::getenv("XSCREENSAVER_WINDOW");
@@ -339,7 +341,8 @@ SaverRequest ReadSaverOptions(int argc, char** argv) {
 
 // The setup's file as the program finds it on drive C: (its extension made
 // .VTL, any case); empty when it is not there.
-std::string SetupOnDrive(const std::string& userDrive, const std::string& name, std::string& error) {
+std::string SetupOnDrive(const std::string& userDrive, const std::string& name,
+                         std::string& error) {
     if (name.empty() || name.find_first_of("/\\:") != std::string::npos) {
         error = "not a setup's name: " + name + " (a name on your drive, such as AURORA.VTL)";
         return {};

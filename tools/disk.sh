@@ -14,7 +14,7 @@ run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libgif-dev libsdl2
               console-setup-linux hershey-fonts-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
                tmux xterm xvfb x11-apps xdotool openbox fonts-dejavu-core libx11-dev libxtst-dev
-               dpkg-dev file desktop-file-utils man-db)
+               dpkg-dev file desktop-file-utils man-db xscreensaver)
 # What making the package adds: dpkg-shlibdeps works out its Depends.
 package_packages=(dpkg-dev file)
 # The page: Debian's Emscripten; its tests (web_tests) add Chromium and npm.

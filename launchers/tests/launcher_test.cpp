@@ -567,7 +567,8 @@ TEST(LauncherScreenSaver, HandsTheProgramItsSwitchSetupAndWindow) {
         {{"--screensaver", "-root"}, "0x1c00005", "/S|0x1c00005\n"},
         {{"--screensaver"}, "4194311", "/S|4194311\n"},
         {{"--screensaver", "--root", "--window-id", "0x2a"}, "0x1c00005", "/S|0x2a\n"},
-        {{"--screensaver", "-window-id", "0x2A", "--setup", "aurora"}, nullptr,
+        {{"--screensaver", "-window-id", "0x2A", "--setup", "aurora"},
+         nullptr,
          "/S AURORA.VTL|0x2A\n"},
         {{"--screensaver", "--root", "--setup", "Lagoon.vtl"}, nullptr, "/S LAGOON.VTL|root\n"},
         {{}, nullptr, "|\n"},
@@ -583,6 +584,26 @@ TEST(LauncherScreenSaver, HandsTheProgramItsSwitchSetupAndWindow) {
     }
 }
 
+// Installed, Vortle and Frostlin are xscreensaver's hacks: a script in its
+// hacks' directory that reaches the installed command, and a description.
+TEST_F(InstalledDisk, VortleAndFrostlinAreXscreensaversHacks) {
+    for (const char* command : {"vortle", "frostlin"}) {
+        const fs::path hack = prefix / "libexec/xscreensaver" / command;
+        EXPECT_EQ(access(hack.c_str(), X_OK), 0) << command;
+        const std::string config =
+            ReadHostFile(prefix / "share/xscreensaver/config" / (std::string(command) + ".xml"));
+        EXPECT_NE(config.find(std::string("<screensaver name=\"") + command + "\""),
+                  std::string::npos)
+            << config;
+        EXPECT_NE(config.find("<command arg=\"--root\"/>"), std::string::npos) << config;
+        const Outcome o =
+            RunCommand(hack.string(), {"--window-id", "none"}, {"HOME=" + home.string()}, user);
+        EXPECT_EQ(o.code, 2) << command;
+        EXPECT_EQ(o.err, std::string(command) + ": not an X window id: none\n");
+    }
+    EXPECT_FALSE(fs::exists(prefix / "libexec/xscreensaver/tessarin"));
+}
+
 TEST(LauncherScreenSaver, RefusesWhatItCannotDrawOrRead) {
     ProbeDisk p;
     const std::vector<std::string> env{"XDG_DATA_HOME=" + p.data.string(),
@@ -593,20 +614,26 @@ TEST(LauncherScreenSaver, RefusesWhatItCannotDrawOrRead) {
         std::vector<std::string> args;
         std::string said;
     } cases[] = {
-        {"vortle", {"--screensaver"},
+        {"vortle",
+         {"--screensaver"},
          "vortle: no window to draw in: XSCREENSAVER_WINDOW is not set; give --root or "
          "--window-id ID\n"},
         {"vortle", {"--screensaver", "--window-id", "0xzz"}, "vortle: not an X window id: 0xzz\n"},
         {"vortle", {"--screensaver", "--window-id", "0"}, "vortle: not an X window id: 0\n"},
-        {"vortle", {"--screensaver", "--window-id"},
+        {"vortle",
+         {"--screensaver", "--window-id"},
          "vortle: --window-id takes a value (see vortle --help)\n"},
-        {"vortle", {"--screensaver", "--root", "--fast"},
+        {"vortle",
+         {"--screensaver", "--root", "--fast"},
          "vortle: unknown option --fast (see vortle --help)\n"},
-        {"vortle", {"--screensaver", "--root", "--setup", "NOPE"},
+        {"vortle",
+         {"--screensaver", "--root", "--setup", "NOPE"},
          "vortle: no setup NOPE.VTL in " + drive + "\n"},
-        {"vortle", {"--screensaver", "--root", "--setup", "../AURORA.VTL"},
+        {"vortle",
+         {"--screensaver", "--root", "--setup", "../AURORA.VTL"},
          "vortle: not a setup's name: ../AURORA.VTL (a name on your drive, such as AURORA.VTL)\n"},
-        {"frostlin", {"--screensaver", "--root", "--setup", "AURORA.VTL"},
+        {"frostlin",
+         {"--screensaver", "--root", "--setup", "AURORA.VTL"},
          "frostlin: unknown option --setup (see frostlin --help)\n"},
         {"tessarin", {"--screensaver", "--root"}, "tessarin: Tessarin has no screen saver\n"},
     };
@@ -688,8 +715,7 @@ const SaverCase Savers[] = {{"vortle", "VORTLE.EXE", MirroredFourWays, 400},
                             {"frostlin", "FROSTLIN.EXE", TurnedAQuarter, 100}};
 
 // Looks at the window until it shows the program's symmetric picture.
-bool ShowsPicture(XServer& server, unsigned long window, const SaverCase& saver,
-                  Symmetry& last) {
+bool ShowsPicture(XServer& server, unsigned long window, const SaverCase& saver, Symmetry& last) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         last = saver.symmetry(SaverScreen(CaptureWindow(server, window)));
@@ -757,9 +783,8 @@ TEST(LauncherScreenSaver, DrawsInTheWindowNamedOrOnTheRootAndEndsWithZeroOnTerm)
     const Window preview = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 320, 240, 0, 0, 0);
     XMapRaised(d, preview);
     XSync(d, False);
-    const pid_t vortle = StartCommand(Launcher("vortle"),
-                                      {"--screensaver", "--window-id", std::to_string(preview)},
-                                      env);
+    const pid_t vortle = StartCommand(
+        Launcher("vortle"), {"--screensaver", "--window-id", std::to_string(preview)}, env);
     Symmetry seen;
     EXPECT_TRUE(ShowsPicture(server, preview, Savers[0], seen))
         << seen.drawn << " drawn, " << seen.broken << " not mirrored";
@@ -864,15 +889,15 @@ TEST(LauncherScreenSaver, XscreensaverShowsEachAndDeactivatingEndsIt) {
         const std::vector<std::string> env{"DISPLAY=" + DisplayName(server),
                                            "HOME=" + home.string(), SaverEnvironmentDisk()};
         const std::string log = (home / "xscreensaver.log").string();
-        const pid_t daemon = StartCommand("/usr/bin/env", {"xscreensaver", "-no-splash"}, env,
-                                          user, log);
+        const pid_t daemon =
+            StartCommand("/usr/bin/env", {"xscreensaver", "-no-splash"}, env, user, log);
         auto command = [&](const char* what) {
             return RunCommand("/usr/bin/env", {"xscreensaver-command", what}, env).code == 0;
         };
         EXPECT_TRUE(Within(30, [&] { return command("-activate"); })) << ReadHostFile(log);
         pid_t hack = 0;
-        EXPECT_TRUE(Within(30, [&] { return (hack = ProgramWithHome(saver.programFile,
-                                                                    home.string())) != 0; }))
+        EXPECT_TRUE(Within(
+            30, [&] { return (hack = ProgramWithHome(saver.programFile, home.string())) != 0; }))
             << saver.command << " did not start:\n"
             << ReadHostFile(log);
         if (hack != 0) {

@@ -343,8 +343,7 @@ TEST_F(VortleProgram, TheSwitchSRunsAutoCycleOverTheNamedSetup) {
     for (int i = 0; i < 16; ++i)
         saved.Palette.colours[i] = static_cast<uint8_t>(i == 0 ? 0 : 0x3C);
     const SetupBytes bytes = EncodeSetupRecord(saved);
-    testdrives::WriteHostFile(drives.start / "MINE.VTL",
-                              std::string(bytes.begin(), bytes.end()));
+    testdrives::WriteHostFile(drives.start / "MINE.VTL", std::string(bytes.begin(), bytes.end()));
 
     const struct {
         std::vector<std::string> words;

@@ -59,17 +59,17 @@ bool LoadXlib(Xlib& x, std::string& error) {
                 "; install it (libx11-6)";
         return false;
     }
-    const bool all =
-        LookUp(library, "XOpenDisplay", x.OpenDisplay) &&
-        LookUp(library, "XCloseDisplay", x.CloseDisplay) &&
-        LookUp(library, "XDefaultRootWindow", x.RootWindowOf) &&
-        LookUp(library, "XGetWindowAttributes", x.GetWindowAttributes) &&
-        LookUp(library, "XCreateGC", x.CreateGC) && LookUp(library, "XFreeGC", x.FreeGC) &&
-        LookUp(library, "XCreateImage", x.CreateImage) &&
-        LookUp(library, "XPutImage", x.PutImage) && LookUp(library, "XFlush", x.Flush) &&
-        LookUp(library, "XSync", x.Sync) &&
-        LookUp(library, "XSetErrorHandler", x.SetErrorHandler) &&
-        LookUp(library, "XSetIOErrorHandler", x.SetIOErrorHandler);
+    const bool all = LookUp(library, "XOpenDisplay", x.OpenDisplay) &&
+                     LookUp(library, "XCloseDisplay", x.CloseDisplay) &&
+                     LookUp(library, "XDefaultRootWindow", x.RootWindowOf) &&
+                     LookUp(library, "XGetWindowAttributes", x.GetWindowAttributes) &&
+                     LookUp(library, "XCreateGC", x.CreateGC) &&
+                     LookUp(library, "XFreeGC", x.FreeGC) &&
+                     LookUp(library, "XCreateImage", x.CreateImage) &&
+                     LookUp(library, "XPutImage", x.PutImage) &&
+                     LookUp(library, "XFlush", x.Flush) && LookUp(library, "XSync", x.Sync) &&
+                     LookUp(library, "XSetErrorHandler", x.SetErrorHandler) &&
+                     LookUp(library, "XSetIOErrorHandler", x.SetIOErrorHandler);
     if (!all) error = "vpc: cannot draw a screen saver: the Xlib installed lacks a function";
     return all;
 }
@@ -162,9 +162,9 @@ bool LookAtWindow(Saver& s, bool& resized) {
     s.redShift = LowestBit(s.redMask);
     s.greenShift = LowestBit(s.greenMask);
     s.blueShift = LowestBit(s.blueMask);
-    s.image = s.x.CreateImage(s.display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
-                              nullptr, static_cast<unsigned>(s.width),
-                              static_cast<unsigned>(s.height), 32, 0);
+    s.image =
+        s.x.CreateImage(s.display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr,
+                        static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 32, 0);
     if (s.image == nullptr) return false;
     s.imageBytes.assign(static_cast<std::size_t>(s.image->bytes_per_line) * s.height, 0);
     s.image->data = s.imageBytes.data();
@@ -268,11 +268,11 @@ void RunSaver(const std::atomic<bool>& stop) {
             HangUp();
             continue;
         }
-        const auto frame = static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                  start)
-                .count() *
-            AdapterFramesPerSecond / 1000);
+        const auto frame =
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count() *
+                                  AdapterFramesPerSecond / 1000);
         const AdapterPhase phase = AdapterPhaseAt(frame);
         bool changed = TakeWindowScreen(TheMachine(), s.shown) || !s.shownValid;
         if (ScreenBlinks(s.shown) && (phase.blinkingShown != s.phase.blinkingShown ||
