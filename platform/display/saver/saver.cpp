@@ -151,6 +151,7 @@ bool LookAtWindow(Saver& s, bool& resized) {
     XWindowAttributes a{};
     if (!s.x.GetWindowAttributes(s.display, s.window, &a) || windowGone.load()) return false;
     if (a.visual == nullptr || a.c_class == InputOnly) return false;
+    if (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor) return false;
     resized = s.image == nullptr || a.width != s.width || a.height != s.height;
     if (!resized) return true;
     DropImage(s);
