@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/dos/host_hooks.h"
 #include "platform/driver/driver.h"
 #include "platform/machine/keyboard.h"
 #include "testkit/drives.h"
@@ -333,47 +332,39 @@ TEST(VortleExe, APipeOrADeviceAsASetupIsAFileThatIsNotThereAtOnce) {
               std::filesystem::file_type::fifo);
 }
 
-// Started with /S, as a screen saver starts it: AutoCycle at once (Esc ends
-// it, and the program, with no menu in between), over the setup named
-// after the switch; a setup that cannot be read ends it with 1.
-TEST_F(VortleProgram, TheSwitchSRunsAutoCycleOverTheNamedSetup) {
-    SetupRecord saved = CurrentSetup();
-    saved.settings.DelayFactor = 7;
+// Started with /S, as a screen saver starts it: AutoCycle at once, with no
+// key, over the setup named after the switch (its palette shows), until a
+// quit key; a setup that cannot be read ends it with 1.
+TEST(VortleExe, TheSwitchSRunsAutoCycleOverTheNamedSetup) {
+    testdrives::TemporaryDrives drives;
+    testdrives::diskForMachine = drives.disk.string();
+    testdrives::startForMachine = drives.start.string();
+    SetupRecord saved{};
+    saved.settings = {1000, 2000, 3, 1, 2, 7};
     saved.Palette.count = 16;
-    for (int i = 0; i < 16; ++i)
-        saved.Palette.colours[i] = static_cast<uint8_t>(i == 0 ? 0 : 0x3C);
+    for (int i = 1; i < 16; ++i)
+        saved.Palette.colours[i] = 0x3C;
+    for (int i = 0; i < ColorTableSize; ++i)
+        saved.ColorTable[i] = static_cast<int16_t>(i + 1);
     const SetupBytes bytes = EncodeSetupRecord(saved);
     testdrives::WriteHostFile(drives.start / "MINE.VTL", std::string(bytes.begin(), bytes.end()));
 
-    const struct {
-        std::vector<std::string> words;
-        int exitCode;
-        int16_t delay;
-    } cases[] = {
-        {{"VORTLE.EXE", "/S", "MINE.VTL"}, 0, 7},
-        {{"VORTLE.EXE", "/s", "mine"}, 0, 7},
-        {{"VORTLE.EXE", "/S"}, 0, 0},
-        {{"VORTLE.EXE", "/S", "NONE.VTL"}, 1, 0},
-    };
-    // Without the switch the menu would wait for keys for ever.
-    const testdrives::HangGuard guard(120);
-    for (const auto& c : cases) {
-        ResetVortleState();
-        std::vector<std::string> words = c.words;
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        SetProgramArguments(static_cast<int>(words.size()), argv.data());
-        Press({Esc});
-        EXPECT_EQ(ExitCodeOfCall(RunVortle), c.exitCode) << c.words.back();
-        SetProgramArguments(0, nullptr);
-        EXPECT_EQ(Vortle.settings.DelayFactor, c.delay) << c.words.back();
-        if (c.delay == 7) {
-            EXPECT_EQ(Vortle.CurrentPalette.colours[5], 0x3C);
-            EXPECT_FALSE(KeyWaiting()) << "AutoCycle read the Esc";
+    for (const char* tail : {"/S MINE.VTL", "/s mine", "/S"}) {
+        ProgramRun run;
+        ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", testdrives::UseDrives, tail)) << run.error;
+        ASSERT_TRUE(WaitForMode(EgaGraphicsMode)) << tail << "\n" << ScreenDump();
+        if (std::string_view(tail) != "/S") {
+            const ScreenReading reading;
+            EXPECT_EQ(TheMachine().palette[5], 0x3C) << tail;
         }
+        PushKey(KeyWordForCharacter(KeyEsc));
+        ASSERT_TRUE(WaitForExit(run, Patience)) << tail;
+        EXPECT_EQ(ExitCodeOf(run), 0) << tail;
     }
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", testdrives::UseDrives, "/S NONE.VTL"));
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 1);
 }
 
 } // namespace
