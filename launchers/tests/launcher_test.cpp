@@ -875,6 +875,11 @@ TEST(LauncherScreenSaver, XscreensaverShowsEachAndDeactivatingEndsIt) {
     if (!StartXServer(server, why)) GTEST_SKIP() << "no X server: " << why;
     const passwd* user = getuid() == 0 ? getpwnam("nobody") : nullptr;
     if (getuid() == 0 && user == nullptr) GTEST_SKIP() << "no user nobody to run xscreensaver as";
+    const std::string reach = std::string("test -x '") + HACKS_DIR + "/vortle' && test -r '" +
+                              SaverEnvironmentDisk().substr(9) + "/VORTLE.EXE'";
+    if (RunCommand("/bin/sh", {"-c", reach}, {}, user).code != 0)
+        GTEST_SKIP() << "the build tree is closed to " << (user ? user->pw_name : "this user")
+                     << ", whom xscreensaver would run the hacks as";
     for (const SaverCase& saver : Savers) {
         const fs::path home = MakeTempDirectory("home");
         WriteHostFile(home / ".xscreensaver",
