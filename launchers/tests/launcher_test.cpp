@@ -769,7 +769,7 @@ std::string SaverEnvironmentDisk() {
 
 // The direct modes a preview and a user take: a window of the test's own,
 // its size followed, its keys left alone; then the root window. SIGTERM
-// ends each with exit code 0.
+// ends each with exit code 0; a window destroyed under it ends it too.
 TEST(LauncherScreenSaver, DrawsInTheWindowNamedOrOnTheRootAndEndsWithZeroOnTerm) {
     XServer server;
     std::string why;
@@ -811,6 +811,18 @@ TEST(LauncherScreenSaver, DrawsInTheWindowNamedOrOnTheRootAndEndsWithZeroOnTerm)
         << seen.drawn << " drawn, " << seen.broken << " not turned";
     kill(frostlin, SIGTERM);
     EXPECT_EQ(ExitCodeWithin(frostlin, 30), 0);
+
+    // A window that goes away leaves nothing to draw in: the saver ends as
+    // on a hang-up instead of drawing on for ever.
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 300, 0, 0, 0);
+    XMapRaised(d, gone);
+    XSync(d, False);
+    const pid_t orphan = StartCommand(Launcher("frostlin"),
+                                      {"--screensaver", "--window-id", std::to_string(gone)}, env);
+    EXPECT_TRUE(ShowsPicture(server, gone, Savers[1], seen));
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    EXPECT_EQ(ExitCodeWithin(orphan, 30), 128 + SIGHUP);
 
     StopXServer(server);
     fs::remove_all(data);
