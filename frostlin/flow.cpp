@@ -233,7 +233,9 @@ void FrostlinMain() {
     SetDefaultSettings(Frostlin.settings);
     Frostlin.FirstFigure = true;
 
-    TitleScreen();
+    // Started with /S, as a screen saver starts it: the figures at once.
+    const std::string word = ProgramArgument(1);
+    if (word != "/S" && word != "/s") TitleScreen();
     OpenFigureScreen();
     NewFigure();
     RunFigures();

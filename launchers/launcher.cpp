@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/settings.h"
 
@@ -78,6 +79,13 @@ void PrintHelp(const std::string& userDrive) {
                 "Settings, from the environment:\n",
                 Command, Title, Summary, userDrive.c_str());
     PrintSettings();
+    if (LAUNCHER_SAVER)
+        std::printf("\n"
+                    "As a screen saver: %s --screensaver [--root | --window-id ID]%s\n"
+                    "draws in $XSCREENSAVER_WINDOW, the window ID or the root window, reading no\n"
+                    "keys, until SIGTERM.%s\n",
+                    Command, LAUNCHER_SETUPS ? " [--setup NAME.VTL]" : "",
+                    LAUNCHER_SETUPS ? " --setup takes a setup of your directory." : "");
     std::printf("\n"
                 "Keys of the window: Alt+Enter full screen and back; F12 saves the screen as a\n"
                 "PNG in your directory; F11 starts a recording (a GIF) there and F11 again\n"
@@ -273,12 +281,108 @@ void TakeWindowOption(int& argc, char** argv) {
     std::exit(code);
 }
 
+// --- The screen saver ------------------------------------------------------
+// --screensaver runs the program unattended (its /S switch) in a window an X
+// screen saver gives it: xscreensaver names it in XSCREENSAVER_WINDOW and
+// passes --root, its settings' preview passes --window-id; --root alone is
+// the root window. The window reaches the program through a setting the
+// launcher alone sets.
+
+constexpr const char* SaverWindowSetting = "VPC_SAVER_WINDOW";
+
+struct SaverRequest {
+    bool asked = false;
+    std::string window; // an X window id, or "root"
+    std::string setup;  // a setup on the user's drive, or empty
+};
+
+// xscreensaver's hacks take their options with one dash or two.
+bool IsOption(std::string_view given, std::string_view name) {
+    return given == name || (given.starts_with("--") && given.substr(1) == name);
+}
+
+// Whether the setting takes value as a window: the program's own check.
+bool IsWindowId(const std::string& value) {
+    for (const SettingDeclaration& d : DeclaredSettings())
+        if (std::string_view(d.variable) == SaverWindowSetting) {
+            Settings scratch;
+            return d.read(value, scratch);
+        }
+    return false;
+}
+
+SaverRequest ReadSaverOptions(int argc, char** argv) {
+    SaverRequest r;
+    if (argc < 2 || std::string_view(argv[1]) != "--screensaver") return r;
+    r.asked = true;
+    if (!LAUNCHER_SAVER) Fail(BadCommandLine, std::string(Title) + " has no screen saver");
+    bool root = false;
+    std::string named;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        const bool takesValue = IsOption(option, "-window-id") || IsOption(option, "-setup");
+        if (takesValue && i + 1 >= argc)
+            Fail(BadCommandLine,
+                 std::string(option) + " takes a value (see " + Command + " --help)");
+        if (IsOption(option, "-root")) {
+            root = true;
+        } else if (IsOption(option, "-window-id")) {
+            named = argv[++i];
+            if (!IsWindowId(named)) Fail(BadCommandLine, "not an X window id: " + named);
+        } else if (IsOption(option, "-setup") && LAUNCHER_SETUPS) {
+            r.setup = argv[++i];
+        } else {
+            Fail(BadCommandLine,
+                 (option.starts_with("-") ? "unknown option " : "takes no arguments: ") +
+                     std::string(option) + " (see " + Command + " --help)");
+        }
+    }
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    if (!named.empty()) {
+        r.window = named;
+    } else if (given != nullptr && *given != '\0') {
+        r.window = given;
+        if (!IsWindowId(r.window))
+            Fail(BadCommandLine, "XSCREENSAVER_WINDOW is not an X window id: " + r.window);
+    } else if (root) {
+        r.window = "root";
+    } else {
+        Fail(BadCommandLine, "no window to draw in: XSCREENSAVER_WINDOW is not set; "
+                             "give --root or --window-id ID");
+    }
+    return r;
+}
+
+// The setup's file as the program finds it on drive C: (its extension made
+// .VTL, any case); empty when it is not there.
+std::string SetupOnDrive(const std::string& userDrive, const std::string& name,
+                         std::string& error) {
+    if (name.empty() || name.find_first_of("/\\:") != std::string::npos) {
+        error = "not a setup's name: " + name + " (a name on your drive, such as AURORA.VTL)";
+        return {};
+    }
+    const std::string base = name.substr(0, name.find('.'));
+    if (base.empty() || base.size() > 8) {
+        error = "not a setup's name: " + name + " (up to 8 letters before .VTL)";
+        return {};
+    }
+    std::string file = base + std::string(SampleExtension);
+    for (char& c : file)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (NamesIn(userDrive).count(Lower(file)) == 0) {
+        error = "no setup " + file + " in " + userDrive;
+        return {};
+    }
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string userDrive = UserDriveDirectory();
     TakeWindowOption(argc, argv);
-    if (argc > 1) {
+    const SaverRequest saver = ReadSaverOptions(argc, argv);
+    if (argc > 1 && !saver.asked) {
         const std::string_view option = argv[1];
         if (argc == 2 && option == "--help") {
             PrintHelp(userDrive.empty() ? "$XDG_DATA_HOME/" + std::string(UserDriveName)
@@ -308,7 +412,22 @@ int main(int argc, char** argv) {
     setenv("VPC_DISK", disk.c_str(), 1);
 
     const std::string program = disk + "/" + ProgramFile;
-    char* programArgv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execv(program.c_str(), programArgv);
+    std::vector<std::string> words{program};
+    if (saver.asked) {
+        words.push_back("/S");
+        if (!saver.setup.empty()) {
+            const std::string file = SetupOnDrive(userDrive, saver.setup, error);
+            if (file.empty()) Fail(BadCommandLine, error);
+            words.push_back(file);
+        }
+        setenv(SaverWindowSetting, saver.window.c_str(), 1);
+    } else {
+        unsetenv(SaverWindowSetting);
+    }
+    std::vector<char*> programArgv;
+    for (std::string& w : words)
+        programArgv.push_back(w.data());
+    programArgv.push_back(nullptr);
+    execv(program.c_str(), programArgv.data());
     Fail(CannotStart, "cannot start " + program + ": " + Errno());
 }

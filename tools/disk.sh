@@ -10,11 +10,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 # What building and running the disk needs; the tests and tools need the rest.
-run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcups2-dev
+run_packages=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libcups2-dev libx11-dev
               console-setup-linux hershey-fonts-data)
 test_packages=(libgif-dev libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev libchafa-dev cups-daemon
                tmux xterm xvfb x11-apps xdotool openbox fonts-dejavu-core libx11-dev libxtst-dev
-               dpkg-dev file desktop-file-utils appstream man-db build-essential debhelper devscripts lintian)
+               dpkg-dev file desktop-file-utils appstream man-db build-essential debhelper devscripts lintian
+               xscreensaver)
 # What making the package adds: debhelper's build (debian/), dpkg-shlibdeps
 # for its Depends; the rest of its Build-Depends are the run packages.
 package_packages=(build-essential dpkg-dev debhelper devscripts file)

@@ -1,5 +1,7 @@
 #include "vortle/program.h"
 
+#include <string>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/random.h"
 #include "platform/machine/keyboard.h"
@@ -174,6 +176,24 @@ void CloseHelpWindow(PopupWindow& window) {
     FreeWindow(window);
 }
 
+// Started with /S, as a screen saver starts it: AutoCycle at once, over the
+// setup named after the switch, if any. A setup that cannot be read ends
+// the program: unattended, no one would answer its message.
+bool StartedUnattended() {
+    const std::string word = ProgramArgument(1);
+    return word == "/S" || word == "/s";
+}
+
+void LoadNamedSetup(const std::string& name) {
+    const ShortString<79> path = SetupPathOf(String255(name));
+    SetupRecord record{};
+    if (path.Empty() || ReadSetupFile(path.View(), record) != SetupLoaded) {
+        SetCursorShape(Vortle.SavedCursorShape);
+        EndProgram(1);
+    }
+    ApplySetup(record);
+}
+
 } // namespace
 
 void BuildVortleMenu() {
@@ -217,6 +237,11 @@ void RunVortle() {
     SeedRandom();
     BuildVortleMenu();
     BuildSettingsWindow();
+    if (StartedUnattended()) {
+        if (ProgramArgumentCount() >= 2) LoadNamedSetup(ProgramArgument(2));
+        RunAutoCycle();
+        // A key ended it: the menu as after any picture.
+    }
     RunCommandLoop();
     ResetScreenWindow();
     SetTextBackground(0);

@@ -8,6 +8,7 @@
 #include "frostlin/frostlin.h"
 #include "platform/base/keys.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/video/console.h"
 #include "testkit/testing.h"
 
@@ -101,6 +102,26 @@ TEST_P(FrostlinMemoryCheck, AsksFor190000Bytes) {
         EXPECT_EQ(ScreenAttribute(8, 3), 0x04);
     } else {
         EXPECT_EQ(ScreenDump().find("SORRY"), std::string::npos);
+    }
+}
+
+// Started with /S, as a screen saver starts it, Frostlin grows its figures
+// at once: a quit key is read by the run loop after the first generation,
+// not by a title screen.
+TEST_F(FrostlinTitle, TheSwitchSGoesStraightToTheFigures) {
+    for (const char* word : {"/S", "/s", ""}) {
+        ResetFrostlin();
+        char name[] = "FROSTLIN.EXE";
+        std::string switchWord = word;
+        char* argv[] = {name, switchWord.data(), nullptr};
+        SetProgramArguments(*word ? 2 : 1, argv);
+        PushKey(KeyWordForCharacter('q'));
+        EXPECT_EQ(ExitCodeOfCall(FrostlinMain), 0) << word;
+        SetProgramArguments(0, nullptr);
+        if (*word)
+            EXPECT_GT(Frostlin.figure.TipCount, 0) << word;
+        else
+            EXPECT_EQ(Frostlin.figure.TipCount, 0) << "the title screen took the key";
     }
 }
 

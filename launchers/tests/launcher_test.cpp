@@ -22,6 +22,9 @@
 #include "testkit/drives.h"
 #ifdef HAVE_XSERVER
 #include "testkit/xserver.h"
+// Xlib's headers last: their None and Status are macros.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #endif
 #include "testkit/pseudo_terminal.h"
 #include "testkit/terminal_screen_model.h"
@@ -584,6 +587,394 @@ TEST(LauncherDesktopEntry, StartsTheProgramInAWindowOfItsOwnClass) {
     EXPECT_TRUE(fs::exists(data / "vpcdisk/LAGOON.VTL"));
     StopXServer(server);
     fs::remove_all(data);
+}
+#endif
+
+// --- The screen savers -------------------------------------------------------
+
+// What --screensaver hands the program: its /S switch, the setup as the
+// user's drive holds it, and the window; a plain start never passes on a
+// window a user's environment happened to name.
+TEST(LauncherScreenSaver, HandsTheProgramItsSwitchSetupAndWindow) {
+    ProbeDisk p;
+    WriteHostFile(p.disk / "VORTLE.EXE", "#!/bin/sh\necho \"$*|$VPC_SAVER_WINDOW\"\n", 0755);
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + p.data.string(),
+                                       "VPC_DISK=" + p.disk.string()};
+    const struct {
+        std::vector<std::string> args;
+        const char* given; // XSCREENSAVER_WINDOW, or nullptr
+        const char* said;
+    } cases[] = {
+        {{"--screensaver", "--root"}, nullptr, "/S|root\n"},
+        {{"--screensaver", "-root"}, "0x1c00005", "/S|0x1c00005\n"},
+        {{"--screensaver"}, "4194311", "/S|4194311\n"},
+        {{"--screensaver", "--root", "--window-id", "0x2a"}, "0x1c00005", "/S|0x2a\n"},
+        {{"--screensaver", "-window-id", "0x2A", "--setup", "aurora"},
+         nullptr,
+         "/S AURORA.VTL|0x2A\n"},
+        {{"--screensaver", "--root", "--setup", "Lagoon.vtl"}, nullptr, "/S LAGOON.VTL|root\n"},
+        {{}, nullptr, "|\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> extra = env;
+        extra.push_back(c.given ? std::string("XSCREENSAVER_WINDOW=") + c.given
+                                : "XSCREENSAVER_WINDOW=");
+        if (c.args.empty()) extra.push_back("VPC_SAVER_WINDOW=0x5");
+        const Outcome o = RunCommand(Launcher("vortle"), c.args, extra);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, c.said);
+    }
+}
+
+// Installed, Vortle and Frostlin are xscreensaver's hacks: a script in its
+// hacks' directory that reaches the installed command, and a description.
+TEST_F(InstalledDisk, VortleAndFrostlinAreXscreensaversHacks) {
+    for (const char* command : {"vortle", "frostlin"}) {
+        const fs::path hack = prefix / "libexec/xscreensaver" / command;
+        EXPECT_EQ(access(hack.c_str(), X_OK), 0) << command;
+        const std::string config =
+            ReadHostFile(prefix / "share/xscreensaver/config" / (std::string(command) + ".xml"));
+        EXPECT_NE(config.find(std::string("<screensaver name=\"") + command + "\""),
+                  std::string::npos)
+            << config;
+        EXPECT_NE(config.find("<command arg=\"--root\"/>"), std::string::npos) << config;
+        const Outcome o =
+            RunCommand(hack.string(), {"--window-id", "none"}, {"HOME=" + home.string()}, user);
+        EXPECT_EQ(o.code, 2) << command;
+        EXPECT_EQ(o.err, std::string(command) + ": not an X window id: none\n");
+    }
+    EXPECT_FALSE(fs::exists(prefix / "libexec/xscreensaver/tessarin"));
+}
+
+TEST(LauncherScreenSaver, RefusesWhatItCannotDrawOrRead) {
+    ProbeDisk p;
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + p.data.string(),
+                                       "VPC_DISK=" + p.disk.string(), "XSCREENSAVER_WINDOW="};
+    const std::string drive = p.drive.string();
+    const struct {
+        const char* command;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"vortle",
+         {"--screensaver"},
+         "vortle: no window to draw in: XSCREENSAVER_WINDOW is not set; give --root or "
+         "--window-id ID\n"},
+        {"vortle", {"--screensaver", "--window-id", "0xzz"}, "vortle: not an X window id: 0xzz\n"},
+        {"vortle", {"--screensaver", "--window-id", "0"}, "vortle: not an X window id: 0\n"},
+        {"vortle",
+         {"--screensaver", "--window-id"},
+         "vortle: --window-id takes a value (see vortle --help)\n"},
+        {"vortle",
+         {"--screensaver", "--root", "--fast"},
+         "vortle: unknown option --fast (see vortle --help)\n"},
+        {"vortle",
+         {"--screensaver", "--root", "--setup", "NOPE"},
+         "vortle: no setup NOPE.VTL in " + drive + "\n"},
+        {"vortle",
+         {"--screensaver", "--root", "--setup", "../AURORA.VTL"},
+         "vortle: not a setup's name: ../AURORA.VTL (a name on your drive, such as AURORA.VTL)\n"},
+        {"frostlin",
+         {"--screensaver", "--root", "--setup", "AURORA.VTL"},
+         "frostlin: unknown option --setup (see frostlin --help)\n"},
+        {"tessarin", {"--screensaver", "--root"}, "tessarin: Tessarin has no screen saver\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunCommand(Launcher(c.command), c.args, env);
+        EXPECT_EQ(o.code, 2) << c.said;
+        EXPECT_EQ(o.err, c.said);
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+#ifdef HAVE_XSERVER
+// The machine's 640x350 screen as the saver shows it in a window of the
+// picture's size, scaled to fit at 4:3 by whole pixels: a pixel the scaling
+// left out is unknown.
+ScreenReadBack SaverScreen(const WindowPicture& picture) {
+    ScreenReadBack screen(GraphicsWidth * GraphicsHeight);
+    if (picture.width == 0) return screen;
+    const WindowViewport v = ViewportFor(picture.width, picture.height, WindowScale::Fit);
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x)
+            screen[static_cast<std::size_t>(y * GraphicsHeight / v.height * GraphicsWidth +
+                                            x * GraphicsWidth / v.width)] =
+                picture.At(v.x + x, v.y + y);
+    return screen;
+}
+
+// Pairs of pixels that a symmetry makes alike, where one is drawn: the
+// picture has it when there are enough of them and hardly any differ (a
+// picture caught half way through a step differs in a few).
+struct Symmetry {
+    bool colours = true; // alike in colour too, not only in being drawn
+    int drawn = 0, broken = 0;
+    void Compare(const std::optional<uint32_t>& a, const std::optional<uint32_t>& b) {
+        if (!a || !b || (*a == 0 && *b == 0)) return;
+        ++drawn;
+        if (colours ? *a != *b : (*a == 0) != (*b == 0)) ++broken;
+    }
+    bool Holds(int least) const { return drawn >= least && broken * 50 <= drawn; }
+};
+
+std::optional<uint32_t> At(const ScreenReadBack& s, int x, int y) {
+    return s[static_cast<std::size_t>(y * GraphicsWidth + x)];
+}
+
+// Vortle's: the upper left quarter mirrored about x = 320 and y = 175.
+Symmetry MirroredFourWays(const ScreenReadBack& s) {
+    Symmetry m;
+    for (int y = 1; y < 175; ++y)
+        for (int x = 1; x < 320; ++x) {
+            m.Compare(At(s, x, y), At(s, 640 - x, y));
+            m.Compare(At(s, x, y), At(s, x, 350 - y));
+            m.Compare(At(s, x, y), At(s, 640 - x, 350 - y));
+        }
+    return m;
+}
+
+// Frostlin's: the grid of its figure's points, four pixels across and three
+// down, turned a quarter about the figure's centre. A growing figure's tips
+// take their colours arm by arm: its shape is what is turned.
+Symmetry TurnedAQuarter(const ScreenReadBack& s) {
+    constexpr int CentreX = 319, CentreY = 174, Reach = 57;
+    Symmetry t;
+    t.colours = false;
+    for (int a = -Reach; a <= Reach; ++a)
+        for (int b = -Reach; b <= Reach; ++b)
+            t.Compare(At(s, CentreX + 4 * a, CentreY + 3 * b),
+                      At(s, CentreX - 4 * b, CentreY + 3 * a));
+    return t;
+}
+
+struct SaverCase {
+    const char* command;
+    const char* programFile;
+    Symmetry (*symmetry)(const ScreenReadBack&);
+    int least;
+};
+const SaverCase Savers[] = {{"vortle", "VORTLE.EXE", MirroredFourWays, 400},
+                            {"frostlin", "FROSTLIN.EXE", TurnedAQuarter, 100}};
+
+// Looks at the window until it shows the program's symmetric picture.
+bool ShowsPicture(XServer& server, unsigned long window, const SaverCase& saver, Symmetry& last) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        last = saver.symmetry(SaverScreen(CaptureWindow(server, window)));
+        if (last.Holds(saver.least)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// Waits for the child, killing it when it takes too long: its exit code,
+// or 128 + the signal that ended it.
+int ExitCodeWithin(pid_t pid, int seconds) {
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t StartCommand(const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnvironment, const passwd* user = nullptr,
+                   const std::string& log = "/dev/null") {
+    std::vector<std::string> env = Environment(extraEnvironment);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::vector<char*> envp = Pointers(env), argv = Pointers(words);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        if (!BecomeUser(user)) _exit(121);
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+std::string SaverEnvironmentDisk() {
+    const char* disk = std::getenv("VPC_DISK");
+    return std::string("VPC_DISK=") + (disk != nullptr ? disk : BuildDiskDirectory());
+}
+
+// The direct modes a preview and a user take: a window of the test's own,
+// its size followed, its keys left alone; then the root window. SIGTERM
+// ends each with exit code 0; a window destroyed under it ends it too.
+TEST(LauncherScreenSaver, DrawsInTheWindowNamedOrOnTheRootAndEndsWithZeroOnTerm) {
+    XServer server;
+    std::string why;
+    if (!StartXServer(server, why)) GTEST_SKIP() << "no X server: " << why;
+    Display* d = static_cast<Display*>(server.connection);
+    const fs::path data = MakeTempDirectory("data");
+    std::vector<std::string> env = WindowSanitizerOptions();
+    env.insert(env.end(), {"DISPLAY=" + DisplayName(server), "XDG_DATA_HOME=" + data.string(),
+                           SaverEnvironmentDisk(), "XSCREENSAVER_WINDOW="});
+
+    const Window preview = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 320, 240, 0, 0, 0);
+    XMapRaised(d, preview);
+    XSync(d, False);
+    const pid_t vortle = StartCommand(
+        Launcher("vortle"), {"--screensaver", "--window-id", std::to_string(preview)}, env);
+    Symmetry seen;
+    EXPECT_TRUE(ShowsPicture(server, preview, Savers[0], seen))
+        << seen.drawn << " drawn, " << seen.broken << " not mirrored";
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, preview, &a);
+    EXPECT_EQ(a.all_event_masks & (KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                   ButtonReleaseMask | PointerMotionMask | FocusChangeMask),
+              0)
+        << "the saver asks for input";
+    XSetInputFocus(d, preview, RevertToParent, CurrentTime);
+    PressKeys(server, {XK_Escape});
+    PressKeys(server, {XK_q});
+    ASSERT_TRUE(ResizeWindow(server, preview, 640, 480));
+    EXPECT_TRUE(ShowsPicture(server, preview, Savers[0], seen))
+        << "at 640x480: " << seen.drawn << " drawn, " << seen.broken << " not mirrored";
+    EXPECT_EQ(waitpid(vortle, nullptr, WNOHANG), 0) << "keys ended the saver";
+    kill(vortle, SIGTERM);
+    EXPECT_EQ(ExitCodeWithin(vortle, 30), 0);
+    XDestroyWindow(d, preview); // the root's picture is what lies over it
+    XSync(d, False);
+
+    const pid_t frostlin = StartCommand(Launcher("frostlin"), {"--screensaver", "--root"}, env);
+    EXPECT_TRUE(ShowsPicture(server, DefaultRootWindow(d), Savers[1], seen))
+        << seen.drawn << " drawn, " << seen.broken << " not turned";
+    kill(frostlin, SIGTERM);
+    EXPECT_EQ(ExitCodeWithin(frostlin, 30), 0);
+
+    // A window that goes away leaves nothing to draw in: the saver ends as
+    // on a hang-up instead of drawing on for ever.
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 300, 0, 0, 0);
+    XMapRaised(d, gone);
+    XSync(d, False);
+    const pid_t orphan = StartCommand(Launcher("frostlin"),
+                                      {"--screensaver", "--window-id", std::to_string(gone)}, env);
+    EXPECT_TRUE(ShowsPicture(server, gone, Savers[1], seen));
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    EXPECT_EQ(ExitCodeWithin(orphan, 30), 128 + SIGHUP);
+
+    StopXServer(server);
+    fs::remove_all(data);
+}
+
+bool OnPath(const char* program) {
+    return RunCommand("/bin/sh", {"-c", std::string("command -v ") + program}, {}).code == 0;
+}
+
+// The process of the program file that runs with this HOME, 0 when none.
+pid_t ProgramWithHome(const char* programFile, const std::string& home) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (error || exe.filename() != programFile) continue;
+        const std::string environment = ReadHostFile(entry.path() / "environ");
+        if (environment.find(std::string("HOME=") + home + '\0') != std::string::npos ||
+            environment.rfind("HOME=" + home + '\0', 0) == 0)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+std::string EnvironmentOf(pid_t pid, const std::string& variable) {
+    const std::string environment = ReadHostFile("/proc/" + std::to_string(pid) + "/environ");
+    for (std::size_t at = 0; at < environment.size();) {
+        const std::size_t end = std::min(environment.find('\0', at), environment.size());
+        const std::string entry = environment.substr(at, end - at);
+        if (entry.rfind(variable + "=", 0) == 0) return entry.substr(variable.size() + 1);
+        at = end + 1;
+    }
+    return "";
+}
+
+// Gone, or ended and not yet reaped by its parent.
+bool ProcessEnded(pid_t pid) {
+    const std::string stat = ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+template <class Done> bool Within(int seconds, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The hacks as xscreensaver runs them: listed in a user's ~/.xscreensaver,
+// started on -activate in the window it gives, showing the picture, and
+// ended by -deactivate. xscreensaver runs no hack as root: there the daemon
+// runs as nobody.
+TEST(LauncherScreenSaver, XscreensaverShowsEachAndDeactivatingEndsIt) {
+    if (!OnPath("xscreensaver") || !OnPath("xscreensaver-command"))
+        GTEST_SKIP() << "xscreensaver is not installed";
+    XServer server;
+    std::string why;
+    if (!StartXServer(server, why)) GTEST_SKIP() << "no X server: " << why;
+    const passwd* user = getuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (getuid() == 0 && user == nullptr) GTEST_SKIP() << "no user nobody to run xscreensaver as";
+    const std::string reach = std::string("test -x '") + HACKS_DIR + "/vortle' && test -r '" +
+                              SaverEnvironmentDisk().substr(9) + "/VORTLE.EXE'";
+    if (RunCommand("/bin/sh", {"-c", reach}, {}, user).code != 0)
+        GTEST_SKIP() << "the build tree is closed to " << (user ? user->pw_name : "this user")
+                     << ", whom xscreensaver would run the hacks as";
+    for (const SaverCase& saver : Savers) {
+        const fs::path home = MakeTempDirectory("home");
+        WriteHostFile(home / ".xscreensaver",
+                      "mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\n"
+                      "splash: False\ndpmsEnabled: False\n"
+                      "programs: " +
+                          std::string(HACKS_DIR) + "/" + saver.command + " --root \\n\n");
+        if (user != nullptr) {
+            ASSERT_EQ(chown(home.c_str(), user->pw_uid, user->pw_gid), 0);
+            ASSERT_EQ(chown((home / ".xscreensaver").c_str(), user->pw_uid, user->pw_gid), 0);
+        }
+        const std::vector<std::string> env{"DISPLAY=" + DisplayName(server),
+                                           "HOME=" + home.string(), SaverEnvironmentDisk()};
+        const std::string log = (home / "xscreensaver.log").string();
+        const pid_t daemon =
+            StartCommand("/usr/bin/env", {"xscreensaver", "-no-splash"}, env, user, log);
+        auto command = [&](const char* what) {
+            return RunCommand("/usr/bin/env", {"xscreensaver-command", what}, env).code == 0;
+        };
+        EXPECT_TRUE(Within(30, [&] { return command("-activate"); })) << ReadHostFile(log);
+        pid_t hack = 0;
+        EXPECT_TRUE(Within(
+            30, [&] { return (hack = ProgramWithHome(saver.programFile, home.string())) != 0; }))
+            << saver.command << " did not start:\n"
+            << ReadHostFile(log);
+        if (hack != 0) {
+            const std::string window = EnvironmentOf(hack, "XSCREENSAVER_WINDOW");
+            ASSERT_FALSE(window.empty());
+            Symmetry seen;
+            EXPECT_TRUE(ShowsPicture(server, std::stoul(window, nullptr, 0), saver, seen))
+                << saver.command << ": " << seen.drawn << " drawn, " << seen.broken
+                << " not symmetric";
+            EXPECT_TRUE(command("-deactivate"));
+            EXPECT_TRUE(Within(30, [&] { return ProcessEnded(hack); }))
+                << saver.command << " outlived its deactivation";
+        }
+        command("-exit");
+        EXPECT_NE(ExitCodeWithin(daemon, 30), -1) << "xscreensaver did not exit";
+        fs::remove_all(home);
+    }
+    StopXServer(server);
 }
 #endif
 

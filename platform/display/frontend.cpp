@@ -144,6 +144,13 @@ bool StartFrontEnd(DisplayKind& kind, const FrontEndSettings& settings, std::str
     lifecycle.settings = settings;
     const FrontEnd* chosen = &HeadlessFrontEnd();
     if (kind == DisplayKind::Terminal) chosen = &TerminalFrontEnd();
+    if (kind == DisplayKind::Saver) {
+        chosen = SaverFrontEnd();
+        if (chosen == nullptr) {
+            error = "vpc: this build has no screen saver front end (it needs Xlib's headers)";
+            return false;
+        }
+    }
     if (kind == DisplayKind::Window) {
         chosen = WindowFrontEnd();
         if (chosen == nullptr) {

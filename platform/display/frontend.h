@@ -45,6 +45,9 @@ const FrontEnd* WindowFrontEnd();
 // message box of SDL's own, if SDL is there, to be read. Returns once the
 // user has closed the box.
 void TellWindowFailure(const std::string& line);
+// The screen saver's: draws in a window another program made (or the root
+// window) and takes no keys. nullptr when it was not built.
+const FrontEnd* SaverFrontEnd();
 
 // The front end the settings ask for; Auto picks the window when a display
 // server is reachable, else the terminal when stdin and stdout are one that

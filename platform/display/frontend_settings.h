@@ -48,4 +48,6 @@ struct FrontEndSettings {
     WindowSettings window;
     std::string windowTrace; // VPC_WINDOW_TRACE: a file for the window's figures, or empty
     std::string screenshot;  // VPC_SCREENSHOT: the headless run's last screen, or empty
+    // VPC_SAVER_WINDOW: the X window a screen saver draws in; 0 the root.
+    unsigned long saverWindow = 0;
 };

@@ -129,6 +129,13 @@ void SplitPath(std::string_view path, ShortString<67>& dir, ShortString<8>& name
 // (a drive the machine does not have).
 bool HostPathOf(std::string_view dosPath, std::string& hostPath);
 
+// --- The command line --------------------------------------------------------
+// The words the program was started with after its own name, as DOS split
+// its command tail: 0 when it was started bare.
+int ProgramArgumentCount();
+// Word n, counted from 1; empty beyond the last.
+std::string ProgramArgument(int n);
+
 // --- Child programs --------------------------------------------------------
 // Runs the program to its end on this machine. LastDosError: 0 started,
 // DosFileNotFound, DosNoMemory, DosBadEnvironment or DosBadFormat.

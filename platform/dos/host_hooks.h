@@ -25,5 +25,8 @@ uint16_t SpawnOnMachine(const std::string& hostPath, std::string_view arguments,
 // 0 when hostPath names a file RunProgram can start, else 2, 3 or 11.
 uint16_t CheckProgramFile(const std::string& hostPath);
 
+// The program's command line, from its main: what ProgramArgument gives.
+void SetProgramArguments(int argc, char** argv);
+
 // The host path of the running executable.
 std::string OwnExecutablePath();

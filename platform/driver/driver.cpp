@@ -98,7 +98,7 @@ bool CreateHeadlessMachine(void (*adjust)(MachineSettings&), std::string& error)
 }
 
 bool StartProgramRun(ProgramRun& run, std::string_view programFile,
-                     void (*adjust)(MachineSettings&)) {
+                     void (*adjust)(MachineSettings&), std::string_view arguments) {
     StopProgramRun(run);
     run.pid = -1;
     run.ended = false;
@@ -126,7 +126,7 @@ bool StartProgramRun(ProgramRun& run, std::string_view programFile,
         return false;
     }
     pid_t pid = -1;
-    if (const uint16_t code = SpawnOnMachine(hostPath, "", pid); code != 0) {
+    if (const uint16_t code = SpawnOnMachine(hostPath, arguments, pid); code != 0) {
         run.error = "cannot start " + hostPath + " (DOS error " + std::to_string(code) + ")";
         return false;
     }

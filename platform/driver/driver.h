@@ -30,10 +30,10 @@ struct ProgramRun {
 bool CreateHeadlessMachine(void (*adjust)(MachineSettings&), std::string& error);
 
 // Creates a fresh headless machine as above and starts programFile from
-// drive A:. The file
+// drive A: with the command tail arguments. The file
 // is looked for in the machine's disk directory, then in VPC_DISK.
 bool StartProgramRun(ProgramRun& run, std::string_view programFile,
-                     void (*adjust)(MachineSettings&) = nullptr);
+                     void (*adjust)(MachineSettings&) = nullptr, std::string_view arguments = {});
 // Waits until the screen shows text at (column, row), 1-based. False when
 // the time runs out or the program ended without showing it.
 bool WaitForText(ProgramRun& run, int column, int row, std::string_view text, int timeoutMs);

@@ -36,6 +36,10 @@ constexpr int EndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE
 std::atomic<int> endingSignal{0};
 int endingPipe[2] = {-1, -1};
 
+// A screen saver is ended by SIGTERM when the user comes back: that is its
+// normal end, and its exit code says so.
+std::atomic<bool> endedByTermNormally{false};
+
 // A stack overflow leaves no stack for the handler: it runs on this one.
 alignas(16) char faultStack[64 * 1024];
 
@@ -96,6 +100,7 @@ void EndingThread() {
     while (read(endingPipe[0], &byte, 1) < 0 && errno == EINTR) {
     }
     ShutDownHost();
+    if (endingSignal.load() == SIGTERM && endedByTermNormally.load()) _exit(0);
     DieOf(endingSignal.load());
 }
 
@@ -178,8 +183,7 @@ void ShutDownHost() {
 }
 
 int RunOnMachine(int argc, char** argv, void (*programMain)()) {
-    (void)argc;
-    (void)argv;
+    SetProgramArguments(argc, argv);
     ConnectPrinterPort(PrinterPortStatus);
     if (AttachMachine()) {
         ResetConsole();
@@ -196,6 +200,7 @@ int RunOnMachine(int argc, char** argv, void (*programMain)()) {
         SetBreakHandler(BreakTheHost);
         SetHangUpHandler(HangUpTheHost);
         InstallHostSignalHandlers();
+        endedByTermNormally.store(settings.display == DisplayKind::Saver);
         DisplayKind display = ChooseDisplay(settings.display);
         if (!StartFrontEnd(display, asked.frontEnds, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -7,6 +7,7 @@
 
 #include "platform/display/canvas/canvas.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_hooks.h"
 #include "platform/dos/printer.h"
 #include "platform/dos/unwind.h"
 #include "platform/host/host.h"
@@ -30,7 +31,8 @@ EM_JS(void, TellPageEnded, (const char* name, int code, int broken), {
 // A program's start in the page: on the page's machine, as a program a
 // parent started natively attaches to its parent's; its end unwinds to
 // RunProgram.
-int RunOnMachine(int, char**, void (*programMain)()) {
+int RunOnMachine(int argc, char** argv, void (*programMain)()) {
+    SetProgramArguments(argc, argv);
     ResetConsole();
     programMain();
     EndProgram(0);

@@ -182,6 +182,33 @@ bool ReadRecordMinutes(std::string_view v, Settings& s) {
 bool ReadRecordRate(std::string_view v, Settings& s) {
     return Put(RecordRate(v), s.machine.recordKilobytesPerMinute);
 }
+// A window id as xscreensaver gives it (0x hex or decimal), or root.
+bool ReadSaverWindow(std::string_view v, Settings& s) {
+    s.machine.display = DisplayKind::Saver;
+    if (SameIgnoringCase(v, "root")) {
+        s.frontEnds.saverWindow = 0;
+        return true;
+    }
+    int base = 10;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        v.remove_prefix(2);
+        base = 16;
+    }
+    if (v.empty() || v.size() > 16) return false;
+    unsigned long id = 0;
+    for (char c : v) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0 || (base == 10 && id > (0xffffffffUL - digit) / 10)) return false;
+        id = id * base + static_cast<unsigned long>(digit);
+    }
+    // X ids have 29 bits; 0 would be the root by another name.
+    if (id == 0 || id > 0x1fffffffUL) return false;
+    s.frontEnds.saverWindow = id;
+    return true;
+}
 // The page holds its programs: it checks the name against them itself.
 bool ReadProgram(std::string_view, Settings&) {
     return true;
@@ -242,6 +269,10 @@ const SettingDeclaration declared[] = {
      Everywhere},
     {"VPC_RECORD_RATE", ReadRecordRate, "kilobytes a minute from 100 to 1000000, or max", nullptr,
      "800", nullptr, "a recording's kilobytes a minute (800 by default) or max", false, Everywhere},
+    // After VPC_DISPLAY, which it overrides.
+    {"VPC_SAVER_WINDOW", ReadSaverWindow, "an X window id (such as 0x1a00003) or root", nullptr,
+     nullptr, nullptr, "the window a screen saver draws in (a launcher's --screensaver sets it)",
+     false, SettingReach::Launcher},
     {"VPC_PROGRAM", ReadProgram, "a program of the disk", nullptr, "TESSARIN.EXE", nullptr,
      "the page's program (TESSARIN.EXE by default)", false, SettingReach::Page},
 };

@@ -17,8 +17,9 @@ struct Settings {
     FrontEndSettings frontEnds;
 };
 
-// Who reads a setting: every start, or only the page (its URL's program=).
-enum class SettingReach : uint8_t { Everywhere, Page };
+// Who reads a setting: every start, only the page (its URL's program=), or
+// every start but set by a launcher's own option, never by the user.
+enum class SettingReach : uint8_t { Everywhere, Page, Launcher };
 
 // One setting as the table declares it: its variable, how its value is
 // read, what the one line about a value not understood says it takes, its

@@ -16,7 +16,8 @@ constexpr int RunningProgramWords = 4; // 32 bytes: a DOS name, or a host comman
 
 enum class Adapter : uint8_t { Ega, Mono, None };
 
-enum class DisplayKind : uint8_t { Auto, Headless, Terminal, Window };
+// Saver: a screen saver's, drawing in a window another program gave it.
+enum class DisplayKind : uint8_t { Auto, Headless, Terminal, Window, Saver };
 
 // The shape of pictures and recordings: 640x350 as the machine holds the
 // screen, or 640x480, as a monitor of the time showed it.

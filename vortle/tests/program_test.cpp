@@ -19,6 +19,7 @@
 #include "testkit/drives.h"
 #include "tui/itemlist.h"
 #include "tui/menubar.h"
+#include "vortle/setups.h"
 
 namespace {
 
@@ -329,6 +330,41 @@ TEST(VortleExe, APipeOrADeviceAsASetupIsAFileThatIsNotThereAtOnce) {
     StopProgramRun(run);
     EXPECT_EQ(std::filesystem::status(drives.disk / "PIPE.VTL").type(),
               std::filesystem::file_type::fifo);
+}
+
+// Started with /S, as a screen saver starts it: AutoCycle at once, with no
+// key, over the setup named after the switch (its palette shows), until a
+// quit key; a setup that cannot be read ends it with 1.
+TEST(VortleExe, TheSwitchSRunsAutoCycleOverTheNamedSetup) {
+    testdrives::TemporaryDrives drives;
+    testdrives::diskForMachine = drives.disk.string();
+    testdrives::startForMachine = drives.start.string();
+    SetupRecord saved{};
+    saved.settings = {1000, 2000, 3, 1, 2, 7};
+    saved.Palette.count = 16;
+    for (int i = 1; i < 16; ++i)
+        saved.Palette.colours[i] = 0x3C;
+    for (int i = 0; i < ColorTableSize; ++i)
+        saved.ColorTable[i] = static_cast<int16_t>(i + 1);
+    const SetupBytes bytes = EncodeSetupRecord(saved);
+    testdrives::WriteHostFile(drives.start / "MINE.VTL", std::string(bytes.begin(), bytes.end()));
+
+    for (const char* tail : {"/S MINE.VTL", "/s mine", "/S"}) {
+        ProgramRun run;
+        ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", testdrives::UseDrives, tail)) << run.error;
+        ASSERT_TRUE(WaitForMode(EgaGraphicsMode)) << tail << "\n" << ScreenDump();
+        if (std::string_view(tail) != "/S") {
+            const ScreenReading reading;
+            EXPECT_EQ(TheMachine().palette[5], 0x3C) << tail;
+        }
+        PushKey(KeyWordForCharacter(KeyEsc));
+        ASSERT_TRUE(WaitForExit(run, Patience)) << tail;
+        EXPECT_EQ(ExitCodeOf(run), 0) << tail;
+    }
+    ProgramRun run;
+    ASSERT_TRUE(StartProgramRun(run, "VORTLE.EXE", testdrives::UseDrives, "/S NONE.VTL"));
+    ASSERT_TRUE(WaitForExit(run, Patience));
+    EXPECT_EQ(ExitCodeOf(run), 1);
 }
 
 } // namespace
