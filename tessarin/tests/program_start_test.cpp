@@ -88,9 +88,13 @@ TEST_F(ProgramStart, AChildKilledInGraphicsModeLeavesItsPictureUnderThePromptThe
             const ScreenReading reading; // while the child switches modes
             return TheMachine().displayMode == EgaGraphicsMode;
         };
-        while (!inGraphics() && std::chrono::steady_clock::now() < deadline)
+        // The child's screen can change before its parent names it the
+        // foreground program; a kill of pid 0 would end this test itself.
+        const auto child = [] { return TheMachine().foregroundPid.load(); };
+        while ((!inGraphics() || child() <= 0 || child() == getpid()) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        kill(TheMachine().foregroundPid.load(), SIGKILL);
+        if (child() > 0 && child() != getpid()) kill(child(), SIGKILL);
         // The prompt is drawn into the picture in yellow on red, and shows
         // so whatever Frostlin's palette made of those colour numbers.
         if (WaitUntilReadingKeys(20000)) {
