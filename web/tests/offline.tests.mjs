@@ -6,7 +6,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { serve } from "./browser.mjs";
-import { Patience, Seed, differingPixels, screenshotPixels, waitForText, waitUntilReading } from "./pagekit.mjs";
+import { Patience, Seed, differingPixels, press, screenshotPixels, sleep, waitForText, waitUntilReading } from "./pagekit.mjs";
 
 // The worker's cache name and files, as the build wrote them.
 function workerOf(dir) {
@@ -24,8 +24,8 @@ function fileOf(response) {
   return name === "" ? "index.html" : name;
 }
 
-async function openAt(kit, origin, query = "", where = "") {
-  const page = await kit.browser.newPage();
+async function openAt(kit, origin, query = "", where = "", page = null) {
+  page = page || await kit.browser.newPage();
   page.errors = [];
   page.on("pageerror", e => page.errors.push(e.message));
   page.answers = [];
@@ -112,44 +112,94 @@ export async function run(kit) {
     }
   });
 
-  await kit.test("a new build's files replace the old ones wholly once all are fetched, never a mix", async keep => {
-    // Two builds: this one, and a copy with its own worker and changed page files.
+  await kit.test("a new build replaces the old one wholly once fetched: a page still loading starts again, never a mix", async keep => {
+    // Two builds: this one, and a copy with its own worker and a mark in
+    // the page's files and the module's (a custom section of the .wasm).
     const older = fs.mkdtempSync(path.join(kit.profile, "older-"));
     const newer = fs.mkdtempSync(path.join(kit.profile, "newer-"));
     fs.cpSync(webDir, older, { recursive: true });
     fs.cpSync(webDir, newer, { recursive: true });
-    const changed = { "index.html": "\n<!-- the newer build -->\n", "page.js": "\n// the newer build\n",
-                      "vpcdisk.js": "\n// the newer build\n" };
-    for (const [name, mark] of Object.entries(changed)) fs.appendFileSync(path.join(newer, name), mark);
-    const newBuild = "vpcdisk-" + sha256(Object.keys(changed).map(n => fs.readFileSync(path.join(newer, n))).join("")).slice(0, 16);
+    const mark = "the newer build";
+    const changed = { "index.html": `\n<!-- ${mark} -->\n`, "page.js": `\n// ${mark}\n`, "vpcdisk.js": `\n// ${mark}\n`,
+                      "vpcdisk.wasm": Buffer.concat([Buffer.from([0, mark.length + 1, mark.length]), Buffer.from(mark)]) };
+    for (const [name, bytes] of Object.entries(changed)) fs.appendFileSync(path.join(newer, name), bytes);
+    const newBuild = "vpcdisk-" + sha256(Buffer.concat(Object.keys(changed).map(n => fs.readFileSync(path.join(newer, n))))).slice(0, 16);
     const sw = path.join(newer, "sw.js");
     fs.writeFileSync(sw, fs.readFileSync(sw, "utf8").replace(worker.build, newBuild));
+    // Which build each of the marked files a page loaded is from; the .wasm
+    // as the module took it (its body is the module's, not the test's).
+    const builds = async page => {
+      const texts = page.answers.filter(r => fileOf(r) in changed && fileOf(r) !== "vpcdisk.wasm");
+      const found = Object.fromEntries(await Promise.all(texts.map(async r => [fileOf(r), (await r.text()).includes(mark) ? "newer" : "older"])));
+      const wasm = await page.evaluate(() => window.vpcWasmBuild);
+      if (wasm) found["vpcdisk.wasm"] = wasm;
+      return found;
+    };
+    // hold: the first load's .wasm waits until a new worker has taken over.
+    const watchModule = (page, hold) => page.evaluateOnNewDocument((mark, hold) => {
+      window.vpcWorkerChanges = 0;
+      navigator.serviceWorker.addEventListener("controllerchange", () => ++window.vpcWorkerChanges);
+      const first = !sessionStorage.getItem("held");
+      sessionStorage.setItem("held", "yes");
+      const fetchNow = window.fetch;
+      window.fetch = async (url, ...rest) => {
+        if (!String(url).endsWith("vpcdisk.wasm")) return fetchNow(url, ...rest);
+        if (hold && first)
+          await new Promise(resolve => navigator.serviceWorker.addEventListener("controllerchange", () => setTimeout(resolve, 500)));
+        const response = await fetchNow(url, ...rest);
+        const bytes = new Uint8Array(await response.clone().arrayBuffer());
+        window.vpcWasmBuild = new TextDecoder("latin1").decode(bytes.subarray(bytes.length - mark.length)) === mark ? "newer" : "older";
+        return response;
+      };
+    }, mark, hold);
 
     const routes = { "/": older };
     const { server, origin } = await serve(routes);
     try {
-      let page = await openAt(kit, origin);
-      await waitForCache(page, worker.build, worker.files.length);
-      await page.close();
+      const running = await kit.browser.newPage();
+      await watchModule(running, false);
+      const loads = [];
+      running.on("request", r => { if (r.resourceType() === "document" && r.frame() === running.mainFrame()) loads.push(r.url()); });
+      await openAt(kit, origin, "", "", running);
+      await waitForCache(running, worker.build, worker.files.length);
+      await running.reload(); // now the older build's worker's page
+      await running.waitForFunction(() => window.Module && Module.calledRun, { timeout: Patience });
+      await waitForText(running, "from the makers of its programs");
 
       routes["/"] = newer;
-      // The visit that finds the new worker: it runs one build or the other, not a mix.
-      page = await openAt(kit, origin);
+      // The visit that finds the new build, its module slow to arrive: its
+      // first load waits for the .wasm until the new worker has taken over.
+      const page = await kit.browser.newPage();
+      await watchModule(page, true);
+      const documents = [];
+      page.on("request", r => { if (r.resourceType() === "document" && r.frame() === page.mainFrame()) documents.push(r.url()); });
+      await openAt(kit, origin, "", "", page);
       sameAsFolder(await waitForCache(page, newBuild, worker.files.length), newer, worker.files);
-      const marks = await Promise.all(page.answers.filter(r => fileOf(r) in changed)
-        .map(async r => (await r.text()).includes("the newer build")));
-      if (new Set(marks).size !== 1) throw new Error(`the visit ran files of both builds: ${marks.join(", ")}`);
+      let loaded = await builds(page);
+      if (Object.keys(loaded).length !== Object.keys(changed).length || Object.values(loaded).some(b => b !== "newer"))
+        throw new Error(`the page loading when the build changed ran ${JSON.stringify(loaded)}`);
+      if (documents.length !== 2) throw new Error(`the page loading when the build changed had ${documents.length} loads`);
       await page.close();
 
-      page = keep(await openAt(kit, origin));
-      const notKept = page.answers.filter(r => !r.fromServiceWorker() || r.status() !== 200).map(r => r.url());
+      // The page that had its files runs on in its own build, not reloaded under the user.
+      const reloaded = () => { if (loads.length !== 2) throw new Error("the running page was loaded again"); };
+      await running.waitForFunction(() => window.vpcWorkerChanges > 0, { timeout: Patience }).catch(e => { reloaded(); throw e; });
+      await sleep(500);
+      reloaded();
+      await running.bringToFront(); // a tab behind another draws no frames
+      await press(running, "ArrowRight", "Enter");
+      await waitForText(running, "Vortle");
+      await running.close();
+
+      const next = keep(await kit.browser.newPage());
+      await watchModule(next, false);
+      await openAt(kit, origin, "", "", next);
+      const notKept = next.answers.filter(r => !r.fromServiceWorker() || r.status() !== 200).map(r => r.url());
       if (notKept.length) throw new Error(`not from the new build's cache: ${notKept.join(", ")}`);
-      for (const [name, mark] of Object.entries(changed)) {
-        const answer = page.answers.find(r => fileOf(r) === name);
-        if (!answer) throw new Error(`the page did not load ${name}`);
-        if (!(await answer.text()).includes(mark.trim())) throw new Error(`${name} is the old build's`);
-      }
-      await tessarinIsNative(kit, page);
+      loaded = await builds(next);
+      if (Object.keys(loaded).length !== Object.keys(changed).length || Object.values(loaded).some(b => b !== "newer"))
+        throw new Error(`the next visit ran ${JSON.stringify(loaded)}`);
+      await tessarinIsNative(kit, next);
     } finally {
       server.closeAllConnections();
       server.close();
