@@ -241,7 +241,8 @@ export async function run(kit) {
         }
         return wrong;
       }, icons));
-      if (wrong.length) throw new Error(wrong.join("; "));
+      const missing = page.answers.filter(r => r.status() >= 400).map(r => `${r.url()}: ${r.status()}`);
+      if (wrong.length || missing.length) throw new Error([...wrong, ...missing].join("; "));
     } finally {
       server.closeAllConnections();
       server.close();
