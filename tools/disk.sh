@@ -187,7 +187,7 @@ fuzz_briefly() {
 # Emscripten's optimiser finds its node modules where Debian puts them.
 build_web() {
     configure_disk build
-    cmake --build build -j "$jobs" --target disk > build/web-disk.log 2>&1 || {
+    cmake --build build -j "$jobs" --target disk launcher_icons > build/web-disk.log 2>&1 || {
         cat build/web-disk.log >&2
         return 1
     }

@@ -32,7 +32,7 @@ for (let i = 0; i < 5; ++i) {
 console.log(`first whole screen after navigation: median ${median(starts).toFixed(0)} ms (${starts.map(t => t.toFixed(0)).join(", ")})`);
 
 let raw = 0, gzip = 0;
-for (const name of ["index.html", "page.js", "screen.js", "welcome.js", "share.js", "touch.js", "vpcdisk.js", "vpcdisk.wasm", "vpcdisk.data"]) {
+for (const name of ["index.html", "page.js", "screen.js", "welcome.js", "share.js", "touch.js", "offline.js", "sw.js", "vpcdisk.js", "vpcdisk.wasm", "vpcdisk.data"]) {
   const bytes = fs.readFileSync(path.join(webDir, name));
   raw += bytes.length;
   gzip += zlib.gzipSync(bytes, { level: 9 }).length;

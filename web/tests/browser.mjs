@@ -8,7 +8,8 @@ import path from "node:path";
 import puppeteer from "puppeteer-core";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
+                ".data": "application/octet-stream", ".webmanifest": "application/manifest+json",
+                ".png": "image/png", ".ico": "image/vnd.microsoft.icon" };
 
 // routes: URL prefix to folder, longest first; returns the server and its origin.
 export async function serve(routes) {
