@@ -161,6 +161,9 @@ export async function run(kit) {
     const page = keep(await kit.browser.newPage());
     page.errors = [];
     page.on("pageerror", e => page.errors.push(e.message));
+    // The network's answer is held back: not the worker's cache, which
+    // earlier pages of this origin filled.
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     let held = null;
     page.on("request", r => (r.url().endsWith(".wasm") && !held ? (held = r) : r.continue()));

@@ -90,7 +90,11 @@ await test("a setup saved in the page is there after a reload", async keep => {
   const kept = await page.evaluate(() => {
     try { return Array.from(FS.readFile("/user/KEPT.VTL")); } catch (e) { return null; }
   });
-  if (!kept) throw new Error("KEPT.VTL is gone after the reload");
+  if (!kept) {
+    const seen = await page.evaluate(() => ({ names: FS.readdir("/user").join(" "), line: document.getElementById("line").textContent,
+                                              controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller) }));
+    throw new Error(`KEPT.VTL is gone after the reload: drive C: holds "${seen.names}", the line says "${seen.line}", worker ${seen.controlled}`);
+  }
   if (Buffer.compare(Buffer.from(kept), Buffer.from(saved)) !== 0) throw new Error("KEPT.VTL changed over the reload");
   const listed = await page.$eval("#files", e => e.textContent);
   if (!listed.includes("KEPT.VTL")) throw new Error(`the page does not list KEPT.VTL: "${listed}"`);
