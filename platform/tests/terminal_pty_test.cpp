@@ -599,6 +599,17 @@ TEST(TerminalPty, KeysArriveAsBiosKeyWords) {
     EXPECT_TRUE(WIFEXITED(program.status));
 }
 
+// The probe's picture: left half red through the standard palette, right
+// half black, the text screen gone.
+bool ShowsProbesPicture(PtyProgram& program) {
+    const PictureArea area = PictureAreaFor(80, 25);
+    const int middleRow = area.top + area.rows / 2;
+    const ScreenModel screen = program.Screen();
+    return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
+           screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
+           !screen.Shows(ProbeText);
+}
+
 TEST(TerminalPty, BellWrittenToTheConsoleRingsTheTerminal) {
     PtyProgram program;
     ASSERT_TRUE(program.Start(Probe, 80, 25));
@@ -632,16 +643,8 @@ TEST(TerminalPty, GraphicsShowsThePictureInTrueColour) {
     ASSERT_TRUE(program.Start(Probe, 80, 25, "truecolor"));
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << program.output;
     program.Type("g");
-    // Left half red through the standard palette, right half black.
-    const PictureArea area = PictureAreaFor(80, 25);
-    const int middleRow = area.top + area.rows / 2;
-    auto pictureShown = [&] {
-        const ScreenModel screen = program.Screen();
-        return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
-               screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
-               !screen.Shows(ProbeText);
-    };
-    ASSERT_TRUE(program.ReadUntil(pictureShown)) << program.output.substr(0, 400);
+    ASSERT_TRUE(program.ReadUntil([&] { return ShowsProbesPicture(program); }))
+        << program.output.substr(0, 400);
     EXPECT_FALSE(program.Screen().cursorVisible);
     program.Type(" ");
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
@@ -707,15 +710,8 @@ TEST(TerminalPty, InTheCLocaleBlocksAndPicturesAreColouredCells) {
     EXPECT_EQ(text.At(2 * 6, 1).glyph, U' ');
     EXPECT_EQ(text.At(2 * 6, 1).background, 0xAA5500u) << "the brown blocks";
     program.Type("g");
-    const PictureArea area = PictureAreaFor(80, 25);
-    const int middleRow = area.top + area.rows / 2;
-    auto pictureShown = [&] {
-        const ScreenModel screen = program.Screen();
-        return screen.At(area.left + 2, middleRow).background == 0xAA0000u &&
-               screen.At(area.left + area.columns - 3, middleRow).background == 0x000000u &&
-               !screen.Shows(ProbeText);
-    };
-    ASSERT_TRUE(program.ReadUntil(pictureShown)) << program.output.substr(0, 400);
+    ASSERT_TRUE(program.ReadUntil([&] { return ShowsProbesPicture(program); }))
+        << program.output.substr(0, 400);
     program.Type(" ");
     ASSERT_TRUE(program.ShowsSoon(ProbeText)) << "back to the text screen";
     program.Type("q");
