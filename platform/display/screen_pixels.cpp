@@ -109,3 +109,14 @@ std::vector<uint32_t> AtAspect(std::vector<uint32_t> pixels, PictureAspect aspec
                     GraphicsWidth, &rows[static_cast<size_t>(y) * GraphicsWidth]);
     return rows;
 }
+
+std::vector<uint8_t> ScreenRgb(const Machine& m) {
+    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(m), m.settings.screenshotAspect);
+    std::vector<uint8_t> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    return rgb;
+}

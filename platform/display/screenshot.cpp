@@ -83,18 +83,6 @@ bool WriteToDevice(std::vector<uint8_t>& rgb, int height, const std::string& pat
 
 namespace {
 
-// The picture of m's screen at its screenshot aspect, as PNG rows of RGB.
-std::vector<uint8_t> ScreenRgb(const Machine& m) {
-    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(m), m.settings.screenshotAspect);
-    std::vector<uint8_t> rgb(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-    }
-    return rgb;
-}
-
 // Writes the picture into the file beside its place and puts it there;
 // path gets the name it took.
 bool WriteBeside(std::vector<uint8_t>& rgb, int height, FileBeside& file, std::string& path,

@@ -43,6 +43,11 @@ std::vector<uint32_t> RenderScreen(const Machine& m);
 int PictureHeight(PictureAspect aspect);
 std::vector<uint32_t> AtAspect(std::vector<uint32_t> pixels, PictureAspect aspect);
 
+// F12's picture of m's screen at its screenshot aspect, as PNG rows of RGB
+// bytes (640 wide, PictureHeight(screenshotAspect) rows): what the window
+// writes to a file and the page hands to the browser.
+std::vector<uint8_t> ScreenRgb(const Machine& m);
+
 // Writes the screen to path at the machine's screenshot aspect; on failure
 // false and a message naming the file.
 bool WriteScreenshot(const Machine& m, const std::string& path, std::string& error);

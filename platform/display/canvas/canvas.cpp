@@ -162,16 +162,9 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* vpc_canvas_screenshot() {
 EMSCRIPTEN_KEEPALIVE const uint8_t* vpc_canvas_screenshot_rows() {
     static std::vector<uint8_t> rows;
     if (!HaveMachine()) return nullptr;
-    const PictureAspect aspect = TheMachine().settings.screenshotAspect;
-    const std::vector<uint32_t> pixels = AtAspect(RenderScreen(TheMachine()), aspect);
-    const int height = PictureHeight(aspect);
+    const std::vector<uint8_t> rgb = ScreenRgb(TheMachine());
+    const int height = PictureHeight(TheMachine().settings.screenshotAspect);
     const size_t length = static_cast<size_t>(GraphicsWidth) * 3;
-    std::vector<uint8_t> rgb(length * height);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-    }
     rows.resize((length + 1) * height);
     for (int y = 0; y < height; ++y)
         FilterRow(&rgb[length * y], y > 0 ? &rgb[length * (y - 1)] : nullptr, length,
