@@ -98,8 +98,11 @@
     nextKey();
   }
 
+  // Asked at every turn of the program: the button is touched only when
+  // Vortle starts or ends, not at each of its steps.
   function showShare() {
-    button.hidden = !Module._vpc_vortle_running();
+    const hidden = !Module._vpc_vortle_running();
+    if (button.hidden !== hidden) button.hidden = hidden;
   }
 
   function share() {
